@@ -1,0 +1,30 @@
+// The command line of hookrun (window and headless alike).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::string dataDir;             // empty: the platform's folder in a window, memory only headless
+    std::optional<uint64_t> seed;    // empty: seeded from the clock
+    int fps = 60;                    // headless frame rate: every frame lasts exactly 1/fps s
+    std::optional<uint64_t> frames;  // stop after this many frames
+    std::string script;
+    int width = 720, height = 1280;  // window (or offscreen picture) size in pixels
+    std::string screenshot;          // PNG of the last frame
+    bool autoplay = false;
+    std::string scene;               // start in this scene instead of the boot scene
+    std::string assets;              // folder of the SVG art; default: the source tree's assets/
+    std::string font;                // TTF file overriding the fontconfig choice
+};
+
+enum class ParseResult { Run, ExitOk, ExitError };
+
+// Parses argv; on ExitError `message` names the bad option or value, on ExitOk it holds the help.
+ParseResult ParseOptions(int argc, char** argv, Options& out, std::string& message);
+
+}  // namespace app

@@ -1,0 +1,50 @@
+// Drives the frame loop from a script (headless) and offers the hooks through which the
+// platform layer adds what only it can do: clicking UI buttons, mapping world points to the
+// screen, drawing a screenshot.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/options.h"
+#include "app/script.h"
+#include "engine/core/types.h"
+
+namespace eng {
+class Runtime;
+class Store;
+class InputSystem;
+}  // namespace eng
+
+namespace app {
+
+struct PlatformHooks {
+    // Screen point (pixels, top-left origin) at the centre of the button of the object named
+    // `name` (or of its first descendant with a button). Unknown or ambiguous names return
+    // nullopt with `error` set. Hidden buttons still answer: the tap then simply hits nothing.
+    std::function<std::optional<eng::Vec2>(const std::string& name, std::string& error)> buttonCentre;
+    // Where the main camera shows a world point, in screen pixels; nullopt without a camera.
+    std::function<std::optional<eng::Vec2>(eng::Vec2 world)> worldToScreen;
+    // Draws the current frame offscreen and writes a PNG.
+    std::function<bool(const std::string& path, std::string& error)> screenshot;
+};
+
+struct Session {
+    eng::Runtime& runtime;
+    eng::Store& store;
+    eng::InputSystem& input;
+    PlatformHooks hooks;
+};
+
+// Runs frames until --frames, the script's quit or the app's own quit. Returns the exit code:
+// 0, or 2 after printing a message naming the script line that could not be carried out.
+int RunHeadless(const Options& options, const Script* script, Session& s);
+
+// Puts one frame's script events into the input queue (and store writes into the store).
+// Returns false with `error` set when a command cannot be carried out.
+bool ApplyFrameEvents(const Script& script, uint64_t frame, Session& s, bool& quit, std::string& error);
+// Carries out the frame's dump and screenshot lines after the frame ran.
+bool ApplyFrameOutputs(const Script& script, uint64_t frame, Session& s, std::string& error);
+
+}  // namespace app

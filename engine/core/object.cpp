@@ -1,0 +1,257 @@
+#include "engine/core/object.h"
+
+#include <cassert>
+#include <cmath>
+
+#include "engine/core/runtime.h"
+
+namespace eng {
+
+namespace {
+constexpr float kDegToRad = 3.14159265358979323846f / 180.f;
+uint64_t g_transformClock = 1;  // single-threaded: the frame loop is the only writer
+
+float NormalizeDegrees(float d) {
+    float r = std::fmod(d, 360.f);
+    if (r < 0.f) r += 360.f;
+    return r;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// detail: resolution behind Ref<T>
+
+namespace detail {
+thread_local bool g_cloning = false;
+
+GameObject* ResolveObject(Runtime* rt, ObjectId id) { return rt->Resolve(id); }
+
+Component* ResolveComponent(Runtime* rt, ObjectId id, uint32_t slot) {
+    GameObject* o = rt->Resolve(id);
+    if (!o || slot >= o->components().size()) return nullptr;
+    return o->components()[slot].get();
+}
+
+ObjectId IdOf(const GameObject& o) { return o.id_; }
+Runtime* RuntimeOf(const GameObject& o) { return o.runtime_; }
+const GameObject& OwnerOf(const Component& c) { return *c.owner_; }
+uint32_t SlotOf(const Component& c) { return c.slot_; }
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------------
+// Transform
+
+void Transform::Touched() { version_ = ++g_transformClock; }
+
+uint64_t Transform::version() const {
+    uint64_t v = version_;
+    for (GameObject* p = parent(); p; p = p->transform().parent()) v = std::max(v, p->transform().version_);
+    return v;
+}
+
+void Transform::SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    Touched();
+}
+void Transform::SetLocalRotation(float degrees) {
+    localRotation_ = degrees;
+    Touched();
+}
+void Transform::SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    Touched();
+}
+
+namespace {
+Transform::Matrix Compose(const Transform::Matrix& parentM, Vec3 localPosition_, float rotationDeg, Vec3 localScale_) {
+    const float r = rotationDeg * kDegToRad;
+    const float cs = std::cos(r), sn = std::sin(r);
+    // local = T * R * S
+    const float la = cs * localScale_.x, lb = sn * localScale_.x;
+    const float lc = -sn * localScale_.y, ld = cs * localScale_.y;
+    Transform::Matrix m;
+    m.a = parentM.a * la + parentM.c * lb;
+    m.b = parentM.b * la + parentM.d * lb;
+    m.c = parentM.a * lc + parentM.c * ld;
+    m.d = parentM.b * lc + parentM.d * ld;
+    const Vec2 t = parentM.Apply({localPosition_.x, localPosition_.y});
+    m.tx = t.x;
+    m.ty = t.y;
+    m.z = parentM.z + parentM.zScale * localPosition_.z;
+    m.zScale = parentM.zScale * localScale_.z;
+    return m;
+}
+}  // namespace
+
+Transform::Matrix Transform::worldMatrix() const {
+    Matrix parentM;
+    if (GameObject* p = parent()) parentM = p->transform().worldMatrix();
+    return Compose(parentM, localPosition_, localRotation_, localScale_);
+}
+
+Transform::Matrix Transform::drawMatrix() const {
+    Matrix parentM;
+    if (GameObject* p = parent()) parentM = p->transform().drawMatrix();
+    const Vec3 pos{localPosition_.x + drawDelta_.x, localPosition_.y + drawDelta_.y, localPosition_.z};
+    return Compose(parentM, pos, localRotation_ + drawDeltaRotation_, localScale_);
+}
+
+Vec3 Transform::position() const {
+    const Matrix m = worldMatrix();
+    return {m.tx, m.ty, m.z};
+}
+
+void Transform::SetPosition(Vec3 world) {
+    GameObject* p = parent();
+    if (!p) {
+        SetLocalPosition(world);
+        return;
+    }
+    const Matrix pm = p->transform().worldMatrix();
+    const Vec2 local = p->transform().InverseTransformPoint({world.x, world.y});
+    const float z = pm.zScale != 0.f ? (world.z - pm.z) / pm.zScale : localPosition_.z;
+    SetLocalPosition({local.x, local.y, z});
+}
+
+float Transform::rotation() const {
+    float r = localRotation_;
+    for (GameObject* p = parent(); p; p = p->transform().parent()) r += p->transform().localRotation_;
+    return NormalizeDegrees(r);
+}
+
+void Transform::SetRotation(float worldDegrees) {
+    float parentRot = 0.f;
+    for (GameObject* p = parent(); p; p = p->transform().parent()) parentRot += p->transform().localRotation_;
+    SetLocalRotation(worldDegrees - parentRot);
+}
+
+Vec2 Transform::lossyScale() const {
+    Vec2 s{localScale_.x, localScale_.y};
+    for (GameObject* p = parent(); p; p = p->transform().parent()) {
+        s.x *= p->transform().localScale_.x;
+        s.y *= p->transform().localScale_.y;
+    }
+    return s;
+}
+
+Vec2 Transform::TransformPoint(Vec2 local) const { return worldMatrix().Apply(local); }
+
+Vec2 Transform::InverseTransformPoint(Vec2 world) const {
+    const Matrix m = worldMatrix();
+    const float det = m.a * m.d - m.b * m.c;
+    if (det == 0.f) return {0.f, 0.f};  // a zero scale collapses the frame: every point maps to the origin
+    const float x = world.x - m.tx, y = world.y - m.ty;
+    return {(m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det};
+}
+
+GameObject* Transform::parent() const { return parent_.null() ? nullptr : owner_->runtime().Resolve(parent_); }
+
+GameObject* Transform::GetChild(int index) const {
+    if (index < 0 || index >= static_cast<int>(children_.size())) return nullptr;
+    return owner_->runtime().Resolve(children_[static_cast<size_t>(index)]);
+}
+
+GameObject* Transform::Find(std::string_view childName) const {
+    for (ObjectId id : children_)
+        if (GameObject* c = owner_->runtime().Resolve(id); c && c->name == childName) return c;
+    return nullptr;
+}
+
+int Transform::siblingIndex() const {
+    GameObject* p = parent();
+    if (!p) return 0;
+    const auto& siblings = p->transform().children_;
+    for (size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i] == owner_->id()) return static_cast<int>(i);
+    return 0;
+}
+
+void Transform::SetParent(GameObject* newParent, bool worldPositionStays) {
+    GameObject* old = parent();
+    if (old == newParent) return;
+    for (GameObject* p = newParent; p; p = p->transform().parent())
+        assert(p != owner_ && "an object cannot become its own descendant");
+    const Vec3 worldPos = position();
+    const float worldRot = rotation();
+    const Vec2 worldScale = lossyScale();
+    if (old) std::erase(old->transform().children_, owner_->id());
+    parent_ = newParent ? newParent->id() : ObjectId{};
+    if (newParent) newParent->transform().children_.push_back(owner_->id());
+    if (worldPositionStays) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+        if (newParent) {
+            const Vec2 ps = newParent->transform().lossyScale();
+            localScale_.x = ps.x != 0.f ? worldScale.x / ps.x : localScale_.x;
+            localScale_.y = ps.y != 0.f ? worldScale.y / ps.y : localScale_.y;
+        } else {
+            localScale_.x = worldScale.x;
+            localScale_.y = worldScale.y;
+        }
+    }
+    Touched();
+    owner_->runtime().ActiveChanged(*owner_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Component
+
+Transform& Component::transform() const { return owner_->transform(); }
+Runtime& Component::runtime() const { return owner_->runtime(); }
+
+bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy(); }
+
+void Component::SetEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (!owner_ || !owner_->activeInHierarchy() || !awoken_) return;
+    if (on) {
+        OnEnable();
+        if (!started_) owner_->runtime().pendingStart_.push_back(this);
+    } else {
+        OnDisable();
+    }
+}
+
+void Component::StartRoutine(Routine r) const { owner_->StartRoutine(std::move(r)); }
+
+// ---------------------------------------------------------------------------------------------
+// GameObject
+
+GameObject::GameObject(Runtime& rt, ObjectId id, std::string objectName)
+    : name(std::move(objectName)), runtime_(&rt), id_(id) {
+    transform_.owner_ = this;
+}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const { return hierarchyActive_ && !template_; }
+
+void GameObject::SetActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    runtime_->ActiveChanged(*this);
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+    c->owner_ = this;
+    c->slot_ = static_cast<uint32_t>(components_.size());
+    Component& ref = *c;
+    components_.push_back(std::move(c));
+    runtime_->ComponentAttached(*this, ref);
+}
+
+void GameObject::DestroyComponent(Component& c) {
+    assert(c.owner_ == this);
+    runtime_->pendingComponentDestroy_.push_back(&c);
+}
+
+std::string GameObject::path() const {
+    if (GameObject* p = transform_.parent()) return p->path() + "/" + name;
+    return name;
+}
+
+void GameObject::StartRoutine(Routine r) { runtime_->StartRoutine(*this, std::move(r)); }
+void GameObject::StopAllRoutines() { runtime_->StopRoutines(*this); }
+
+}  // namespace eng

@@ -1,0 +1,250 @@
+// Scene objects, their transforms and the component base class.
+//
+// Objects are owned by the Runtime and reached through Ref<GameObject>; a GameObject& is valid
+// until the end of the frame in which the object is destroyed. Components are owned by their
+// object; their lifecycle calls come from the Runtime's frame loop (see runtime.h).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/inspect.h"
+#include "engine/core/ref.h"
+#include "engine/core/types.h"
+
+namespace eng {
+
+class Runtime;
+class GameObject;
+class Component;
+class Routine;
+
+// A 2D affine frame: world = parent * translate(localPosition) * rotate(localRotation) * scale.
+// z is carried along (added, times the parent's z scale) for depth and for the dump.
+class Transform {
+public:
+    Vec3 localPosition() const { return localPosition_; }
+    float localRotation() const { return localRotation_; }  // degrees about z, counter-clockwise
+    Vec3 localScale() const { return localScale_; }
+    void SetLocalPosition(Vec3 p);
+    void SetLocalRotation(float degrees);
+    void SetLocalScale(Vec3 s);
+
+    Vec3 position() const;  // world position
+    void SetPosition(Vec3 world);
+    float rotation() const;  // world rotation, degrees
+    void SetRotation(float worldDegrees);
+    Vec2 lossyScale() const;  // world scale along the object's own axes (x, y)
+
+    // Points and directions between this object's local frame and the world.
+    Vec2 TransformPoint(Vec2 local) const;
+    Vec2 InverseTransformPoint(Vec2 world) const;
+
+    GameObject* parent() const;
+    // worldPositionStays: keep the world pose (position, rotation) as Unity-like engines do.
+    void SetParent(GameObject* newParent, bool worldPositionStays = true);
+    int childCount() const { return static_cast<int>(children_.size()); }
+    GameObject* GetChild(int index) const;  // null when out of range
+    GameObject* Find(std::string_view childName) const;  // direct child by name, null if none
+    int siblingIndex() const;
+
+    GameObject& gameObject() const { return *owner_; }
+
+    // Bumped by every change of this transform or of an ancestor; physics uses it to tell a body
+    // moved by code from one it moved itself.
+    uint64_t version() const;
+
+    // The 2x3 world matrix [a c tx; b d ty].
+    struct Matrix {
+        float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, z = 0, zScale = 1;
+        Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    };
+    Matrix worldMatrix() const;
+
+    // Drawing may show an object slightly off its simulated pose: physics draws bodies
+    // interpolated between fixed steps. The offset is added to the local position (parent's
+    // frame) and local rotation when drawing only; drawMatrix() composes it down the hierarchy.
+    void SetDrawOffset(Vec2 localDelta, float rotationDelta) {
+        drawDelta_ = localDelta;
+        drawDeltaRotation_ = rotationDelta;
+    }
+    Matrix drawMatrix() const;
+
+private:
+    friend class GameObject;
+    friend class Runtime;
+    void Touched();
+
+    GameObject* owner_ = nullptr;
+    Vec3 localPosition_{};
+    float localRotation_ = 0.f;
+    Vec3 localScale_{1.f, 1.f, 1.f};
+    ObjectId parent_{};
+    std::vector<ObjectId> children_;
+    uint64_t version_ = 1;
+    Vec2 drawDelta_{};
+    float drawDeltaRotation_ = 0.f;
+};
+
+// What a physical contact hands to both objects' handlers.
+struct Collision2D {
+    Ref<GameObject> other;  // the object touched
+    Vec2 point;             // world point of the first contact point
+};
+
+class Component {
+public:
+    Component() = default;
+    Component(const Component&) = default;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    virtual std::string_view TypeName() const = 0;
+    virtual std::unique_ptr<Component> CloneComponent() const = 0;
+    virtual void Inspect(Fields&) const {}
+    // UI elements report where they are drawn: screen pixels, origin top-left.
+    virtual bool ScreenRect(float& /*x*/, float& /*y*/, float& /*w*/, float& /*h*/) const { return false; }
+
+    // Lifecycle, all called by the frame loop (runtime.h says when).
+    virtual void Awake() {}    // creation-time set-up, inside the creating call
+    virtual void OnEnable() {}
+    virtual void Start() {}    // before the first Update
+    virtual void Update() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnCollisionEnter2D(const Collision2D&) {}
+    virtual void OnTriggerEnter2D(GameObject& /*other*/) {}
+    virtual void OnMouseDown() {}  // a primary press landed on one of this object's colliders
+    virtual void OnApplicationQuit() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+
+    // A disabled component keeps its object but gets no Start, Update or handler calls.
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    bool isActiveAndEnabled() const;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    Runtime& runtime() const;
+
+    // Starts a routine on this component's object (see routine.h).
+    void StartRoutine(Routine r) const;
+
+private:
+    friend class GameObject;
+    friend class Runtime;
+    friend const GameObject& detail::OwnerOf(const Component&);
+    friend uint32_t detail::SlotOf(const Component&);
+
+    GameObject* owner_ = nullptr;
+    uint32_t slot_ = 0;         // index in the owner's component list
+    uint64_t order_ = 0;        // creation order across the runtime
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool onEnableCalled_ = false;
+    bool dying_ = false;        // being swept this frame
+};
+
+// Base for concrete components: gives TypeName from Derived::kTypeName and cloning by copy.
+template <class Derived, class Base = Component>
+class ComponentOf : public Base {
+public:
+    std::string_view TypeName() const override { return Derived::kTypeName; }
+    std::unique_ptr<Component> CloneComponent() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+class GameObject {
+public:
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+    ~GameObject();
+
+    std::string name;
+    std::string tag = "Untagged";
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    bool activeSelf() const { return active_; }
+    bool activeInHierarchy() const;
+    void SetActive(bool active);
+
+    // Adds a component. Outside a scene build or clone its Awake runs inside this call when the
+    // object is active in the hierarchy (later, on first activation, otherwise).
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        Attach(std::move(c));
+        return ref;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (auto* p = dynamic_cast<T*>(c.get())) return p;
+        return nullptr;
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;  // self first, then depth first
+    template <class T>
+    T* GetComponentInParent() const;  // self first, then up the hierarchy
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Removes one component at the end of the frame.
+    void DestroyComponent(Component& c);
+
+    Runtime& runtime() const { return *runtime_; }
+    ObjectId id() const { return id_; }
+    bool isTemplate() const { return template_; }
+    bool markedForDestroy() const { return destroyPending_; }
+    // "a/b/c": names from the root down.
+    std::string path() const;
+
+    // Starts a routine owned by this object: it ends when the object is destroyed or deactivated.
+    void StartRoutine(Routine r);
+    void StopAllRoutines();
+
+private:
+    friend class Runtime;
+    friend class Transform;
+    friend class Component;
+    friend ObjectId detail::IdOf(const GameObject&);
+    friend Runtime* detail::RuntimeOf(const GameObject&);
+    GameObject(Runtime& rt, ObjectId id, std::string objectName);
+    void Attach(std::unique_ptr<Component> c);
+
+    Runtime* runtime_;
+    ObjectId id_;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+    bool active_ = true;
+    bool destroyPending_ = false;
+    bool template_ = false;
+    bool keepAcrossLoads_ = false;
+    bool hierarchyActive_ = true;  // cached activeInHierarchy, kept by the runtime
+    uint64_t seq_ = 0;             // creation order, for listing roots
+};
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (T* p = GetComponent<T>()) return p;
+    for (int i = 0; i < transform_.childCount(); ++i)
+        if (GameObject* child = transform_.GetChild(i))
+            if (T* p = child->GetComponentInChildren<T>(includeInactive)) return p;
+    return nullptr;
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+    for (const GameObject* o = this; o; o = o->transform_.parent())
+        if (T* p = o->GetComponent<T>()) return p;
+    return nullptr;
+}
+
+}  // namespace eng

@@ -1,0 +1,64 @@
+// Pointer, back key and app focus. Platform events (SDL) and the headless runner's script events
+// land in the same queue; the input phase at the start of each frame turns them into this frame's
+// edge states, so a press is seen by every reader of the frame and by no other frame.
+//
+// Screen coordinates are pixels of the drawn picture, origin top-left, y downward.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/runtime.h"
+#include "engine/core/types.h"
+
+namespace eng {
+
+enum class PointerButton { Primary = 0, Secondary = 1 };
+
+class InputSystem : public Subsystem {
+public:
+    // --- fed by the platform or the script, applied at the next input phase ---------------
+    void QueueButton(PointerButton b, bool down, Vec2 screen);
+    void QueueMove(Vec2 screen);
+    void QueueBack();
+    void QueueFocus(bool gained);
+
+    // --- this frame ------------------------------------------------------------------------
+    bool GetButtonDown(PointerButton b) const { return down_[Index(b)]; }
+    bool GetButtonUp(PointerButton b) const { return up_[Index(b)]; }
+    bool GetButton(PointerButton b) const { return held_[Index(b)]; }
+    Vec2 pointer() const { return pointer_; }
+    // Where this frame's primary press went down (the pointer may have moved since).
+    Vec2 primaryDownPosition() const { return primaryDownAt_; }
+    bool backPressed() const { return back_; }
+    bool focused() const { return focused_; }
+
+    void OnInputPhase(Runtime& rt) override;
+
+private:
+    static int Index(PointerButton b) { return static_cast<int>(b); }
+    struct Event {
+        enum class Kind { Button, Move, Back, Focus } kind;
+        PointerButton button = PointerButton::Primary;
+        bool flag = false;  // down / gained
+        Vec2 at{};
+    };
+    std::vector<Event> queue_;
+    bool down_[2] = {false, false};
+    bool up_[2] = {false, false};
+    bool held_[2] = {false, false};
+    bool back_ = false;
+    bool focused_ = true;
+    Vec2 pointer_{};
+    Vec2 primaryDownAt_{};
+};
+
+// The game's view of the input of the current frame.
+struct Input {
+    static bool GetMouseButtonDown(int button);  // 0 primary, 1 secondary
+    static bool GetMouseButtonUp(int button);
+    static bool GetMouseButton(int button);
+    static Vec2 mousePosition();  // screen pixels, origin top-left
+    static bool GetBackKeyDown();  // Escape on desktop, the system back key on phones
+};
+
+}  // namespace eng

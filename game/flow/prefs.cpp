@@ -1,0 +1,23 @@
+#include "game/flow/prefs.h"
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/store/store.h"
+
+namespace game::prefs {
+namespace {
+eng::Store& TheStore() {
+    // A runtime without a store (some tests) still answers: from a memory-only store.
+    static eng::Store fallback;
+    eng::Runtime* rt = eng::Runtime::Current();
+    if (rt && rt->store()) return *rt->store();
+    return fallback;
+}
+}  // namespace
+
+int GetInt(std::string_view key) { return TheStore().GetInt(key); }
+void SetInt(std::string_view key, int value) { TheStore().SetInt(key, value); }
+std::string GetString(std::string_view key) { return TheStore().GetString(key); }
+void SetString(std::string_view key, std::string_view value) { TheStore().SetString(key, value); }
+
+}  // namespace game::prefs

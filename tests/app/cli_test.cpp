@@ -1,0 +1,130 @@
+// The executable as tests and tools drive it: options, scripts, dumps, exit codes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int code;
+    std::string output;  // stdout and stderr
+};
+
+Result Hookrun(const std::string& args) {
+    const std::string cmd = std::string(HOOKRUN_BIN) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf;
+    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+    const int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("hookrun-cli-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+    nlohmann::json Read(const std::string& name) {
+        std::ifstream in(dir / name);
+        return nlohmann::json::parse(in);
+    }
+    fs::path dir;
+};
+
+TEST_F(Cli, DumpAtFrameThreeShowsTheGameSceneWithEveryField) {
+    const std::string dump = (dir / "d.json").string();
+    const std::string script = Write("s.txt", "2 set-int TotalDiamonds 42\n3 dump " + dump + "\n");
+    Result r = Hookrun("--headless --frames 3 --seed 7 --data-dir " + (dir / "data").string() + " --script " + script);
+    ASSERT_EQ(r.code, 0) << r.output;
+    nlohmann::json d = Read("d.json");
+    for (const char* key : {"frame", "time", "unscaledTime", "timeScale", "scene", "store", "log", "objects"})
+        EXPECT_TRUE(d.contains(key)) << key;
+    EXPECT_EQ(d["frame"], 3);
+    EXPECT_EQ(d["scene"], "LightScene");
+    EXPECT_NEAR(d["time"].get<double>(), 3.0 / 60.0, 1e-12);
+    EXPECT_EQ(d["store"]["TotalDiamonds"], 42);
+    for (const auto& o : d["objects"])
+        for (const char* key : {"path", "name", "tag", "active", "activeInHierarchy", "position", "localPosition",
+                                "localScale", "rotation", "components"})
+            EXPECT_TRUE(o.contains(key)) << key << " in " << o.dump();
+    // The value written through the script survives into the next run.
+    const std::string dump2 = (dir / "e.json").string();
+    r = Hookrun("--headless --frames 1 --data-dir " + (dir / "data").string() + " --script " +
+            Write("t.txt", "1 dump " + dump2 + "\n"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(Read("e.json")["store"]["TotalDiamonds"], 42);
+}
+
+TEST_F(Cli, BadArgumentsExitTwoNamingTheProblem) {
+    const struct {
+        std::string args;
+        std::string mustMention;
+    } cases[] = {
+        {"--headless --bogus", "--bogus"},
+        {"--headless --fps 0", "--fps"},
+        {"--headless --fps abc", "--fps"},
+        {"--headless --frames 0", "--frames"},
+        {"--headless --frames -3", "--frames"},
+        {"--headless --size 720", "--size"},
+        {"--headless --size 10x10", "--size"},
+        {"--headless --seed x", "--seed"},
+        {"--headless --script /no/such/file", "/no/such/file"},
+        {"--headless --frames 1 --scene Nowhere", "Nowhere"},
+    };
+    for (const auto& c : cases) {
+        Result r = Hookrun(c.args);
+        EXPECT_EQ(r.code, 2) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.mustMention), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
+
+TEST_F(Cli, ABadScriptLineExitsTwoNamingTheLine) {
+    const std::string script = Write("bad.txt", "1 back\n2 hop 1 2\n");
+    Result r = Hookrun("--headless --frames 5 --script " + script);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.output.find("bad.txt:2"), std::string::npos) << r.output;
+    // A click on a button that does not exist is a bad line too, found when it is carried out.
+    r = Hookrun("--headless --frames 5 --script " + Write("click.txt", "2 click NoSuchButton\n"));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.output.find("NoSuchButton"), std::string::npos) << r.output;
+}
+
+TEST_F(Cli, ASaveFileOfRandomBytesIsSetAsideAndTheRunGoesOn) {
+    fs::create_directories(dir / "data");
+    {
+        std::ofstream f(dir / "data" / "progress.db", std::ios::binary);
+        std::mt19937 gen(5);
+        for (int i = 0; i < 8192; ++i) f.put(static_cast<char>(gen()));
+    }
+    const std::string dump = (dir / "d.json").string();
+    Result r = Hookrun("--headless --frames 3 --data-dir " + (dir / "data").string() + " --script " +
+                   Write("s.txt", "1 set-int BestDistance 5\n3 dump " + dump + "\n"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("progress.db"), std::string::npos) << r.output;
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(dir / "data"))
+        if (e.path().filename().string().find("damaged") != std::string::npos) ++aside;
+    EXPECT_EQ(aside, 1);
+    EXPECT_EQ(Read("d.json")["store"]["BestDistance"], 5);
+}
+
+}  // namespace

@@ -1,0 +1,598 @@
+#include "engine/store/store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using eng::Store;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string RandomBytes(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+// Runs SQL on the database file with a connection of the test's own; returns the rows, one
+// string per row with columns joined by '|', or "error: ..." as the only row.
+// The connection never checkpoints on close, so a WAL left by a killed writer stays in place.
+std::vector<std::string> Sql(const fs::path& db, const std::string& sql) {
+    sqlite3* h = nullptr;
+    std::vector<std::string> rows;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        rows.push_back(std::string("error: ") + sqlite3_errmsg(h));
+        sqlite3_close(h);
+        return rows;
+    }
+    sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    auto collect = [](void* out, int n, char** values, char**) {
+        std::string row;
+        for (int i = 0; i < n; ++i) {
+            if (i) row += '|';
+            row += values[i] ? values[i] : "NULL";
+        }
+        static_cast<std::vector<std::string>*>(out)->push_back(row);
+        return 0;
+    };
+    char* err = nullptr;
+    if (sqlite3_exec(h, sql.c_str(), collect, &rows, &err) != SQLITE_OK) {
+        rows.assign(1, std::string("error: ") + (err ? err : "?"));
+        sqlite3_free(err);
+    }
+    sqlite3_close(h);
+    return rows;
+}
+
+std::vector<std::string> IntegrityCheck(const fs::path& db) { return Sql(db, "PRAGMA integrity_check"); }
+const std::vector<std::string> kOk{"ok"};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "store_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dir_, ec))
+            if (e.is_directory()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+    Store::Diagnostic Sink() {
+        return [this](const std::string& line) { diags_.push_back(line); };
+    }
+    fs::path Db() const { return dir_ / "progress.db"; }
+    std::string DiagText() const {
+        std::string all;
+        for (const auto& d : diags_) all += d + "\n";
+        return all;
+    }
+
+    fs::path dir_;
+    std::vector<std::string> diags_;
+};
+
+using Snap = std::vector<std::pair<std::string, Store::Value>>;
+
+bool SameSnapshot(const Snap& a, const Snap& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.first == y.first && x.second.isString == y.second.isString &&
+               x.second.intValue == y.second.intValue && x.second.stringValue == y.second.stringValue;
+    });
+}
+
+TEST_F(StoreTest, MemoryStoreReadsDefaultsAndSeesEveryWriteAtOnce) {
+    Store s;
+    EXPECT_FALSE(s.persistent());
+    EXPECT_TRUE(s.databasePath().empty());
+    EXPECT_EQ(s.GetInt("TotalDiamonds"), 0);
+    EXPECT_EQ(s.GetString("Replay"), "");
+    EXPECT_TRUE(s.Snapshot().empty()) << "a read must not create a key";
+
+    s.SetInt("TotalDiamonds", 200);
+    EXPECT_EQ(s.GetInt("TotalDiamonds"), 200);
+    s.SetInt("TotalDiamonds", s.GetInt("TotalDiamonds") - 200);
+    EXPECT_EQ(s.GetInt("TotalDiamonds"), 0);
+    s.SetString("Replay", "Replay");
+    s.SetString("Tutorial", "");  // stored, although it reads like an absent key
+    s.Commit();
+
+    const Snap snap = s.Snapshot();
+    ASSERT_EQ(snap.size(), 3u);
+    EXPECT_EQ(snap[0].first, "Replay");
+    EXPECT_TRUE(snap[0].second.isString);
+    EXPECT_EQ(snap[0].second.stringValue, "Replay");
+    EXPECT_EQ(snap[1].first, "TotalDiamonds");
+    EXPECT_FALSE(snap[1].second.isString);
+    EXPECT_EQ(snap[2].first, "Tutorial");
+    EXPECT_TRUE(snap[2].second.isString);
+}
+
+TEST_F(StoreTest, ValuesSurviveARestart) {
+    const std::string nulInside("a\0b", 3);
+    const std::string big(200'000, 'x');
+    Snap expected;
+    {
+        Store s(dir_, Sink());
+        ASSERT_TRUE(s.persistent()) << DiagText();
+        EXPECT_EQ(s.databasePath(), Db());
+        s.SetInt("Level1", 1);
+        s.SetInt("Star3", 3);
+        s.SetInt("min", INT_MIN);
+        s.SetInt("max", INT_MAX);
+        s.SetString("CurrentColor", "FF00AA");
+        s.SetString("Tutorial", "");
+        s.Commit();
+        s.SetString("nul", nulInside);
+        s.SetString(std::string("k\0ey", 4), "é漢");
+        s.SetString("big", big);
+        s.SetInt("Star3", 2);
+        s.SetString("CurrentColor", "00FF00");
+        // No Commit: closing commits what is pending (quit).
+        expected = s.Snapshot();
+    }
+    EXPECT_EQ(expected.size(), 9u);
+    EXPECT_EQ(IntegrityCheck(Db()), kOk);
+    Store s(dir_, Sink());
+    EXPECT_TRUE(SameSnapshot(s.Snapshot(), expected));
+    EXPECT_EQ(s.GetString("nul"), nulInside);
+    EXPECT_EQ(s.GetInt("min"), INT_MIN);
+    EXPECT_TRUE(diags_.empty()) << DiagText();
+}
+
+// Commit writes the keys written since the last Commit and no others: a value changed behind
+// the store's back (here by another connection) is not overwritten by a later frame's commit.
+TEST_F(StoreTest, CommitWritesOnlyChangedKeys) {
+    Store s(dir_, Sink());
+    s.SetInt("a", 1);
+    s.SetInt("b", 2);
+    s.Commit();
+    ASSERT_EQ(Sql(Db(), "UPDATE kv SET ivalue = 99 WHERE key = 'b'"), std::vector<std::string>{});
+    s.SetInt("a", 3);
+    s.SetInt("b", 2);  // same value as the store holds: nothing to write
+    s.Commit();
+    EXPECT_EQ(Sql(Db(), "SELECT key, ivalue FROM kv ORDER BY key"), (std::vector<std::string>{"a|3", "b|99"}));
+    EXPECT_TRUE(diags_.empty()) << DiagText();
+}
+
+// Another process holding the write lock (a second instance of the game) delays a commit to a
+// later frame; nothing is lost and the store stays persistent.
+TEST_F(StoreTest, CommitWaitsOutAnotherWriter) {
+    Store s(dir_, Sink());
+    s.SetInt("a", 1);
+    s.Commit();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Db().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    s.SetInt("a", 2);
+    s.SetString("b", "x");
+    s.Commit();
+    s.Commit();
+    EXPECT_TRUE(s.persistent());
+    EXPECT_EQ(diags_.size(), 1u) << DiagText();
+    EXPECT_EQ(s.GetInt("a"), 2);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    s.Commit();
+    EXPECT_EQ(Sql(Db(), "SELECT key, ivalue, svalue FROM kv ORDER BY key"),
+              (std::vector<std::string>{"a|2|NULL", "b|NULL|x"}));
+    EXPECT_EQ(diags_.size(), 1u) << DiagText();
+}
+
+// The child writes a counter and its decimal copy as a string in one frame, commits, then
+// reports the committed value through the pipe; -1 reports a diagnostic.
+[[noreturn]] void RunCounterChild(const fs::path& dir, int fd) {
+    const auto report = [fd](int v) {
+        if (write(fd, &v, sizeof v) != static_cast<ssize_t>(sizeof v)) _exit(3);
+    };
+    Store s(dir, [&](const std::string&) { report(-1); });
+    for (;;) {
+        const int next = s.GetInt("counter") + 1;
+        s.SetInt("counter", next);
+        s.SetString("mirror", std::to_string(next));
+        s.Commit();
+        report(s.persistent() ? next : -1);
+    }
+}
+
+TEST_F(StoreTest, KilledWriterNeverLosesOrTearsACommit) {
+    constexpr int kKills = 120;
+    std::mt19937 rng(20240611);
+    int committed = 0;  // the child's last reported value, or what the file was seen holding
+    int landedAhead = 0;
+    for (int round = 0; round < kKills; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            RunCounterChild(dir_, fds[1]);
+        }
+        close(fds[1]);
+        if (round % 2 == 0) {
+            // Lands anywhere from start-up (opening, WAL recovery, checks) to the first commits.
+            usleep(std::uniform_int_distribution<unsigned>(0, 3000)(rng));
+        } else {
+            // Lands while the child is committing.
+            int first = 0;
+            ASSERT_EQ(read(fds[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
+            ASSERT_NE(first, -1) << "the child got a diagnostic";
+            committed = std::max(committed, first);
+            usleep(std::uniform_int_distribution<unsigned>(0, 1500)(rng));
+        }
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself: " << status;
+        int v = 0;
+        while (read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) {
+            ASSERT_NE(v, -1) << "the child got a diagnostic";
+            committed = std::max(committed, v);
+        }
+        close(fds[0]);
+
+        // Checked without the store (which would checkpoint on close), so that the next child
+        // also starts from a WAL left by a killed writer.
+        int onDisk = 0;  // a child killed early may have left no file, or no table yet
+        if (fs::exists(Db())) {
+            ASSERT_EQ(IntegrityCheck(Db()), kOk) << "after kill " << round;
+            const auto rows = Sql(Db(), "SELECT ivalue, (SELECT svalue FROM kv WHERE key = 'mirror') FROM kv"
+                                        " WHERE key = 'counter'");
+            if (!rows.empty() && !rows[0].starts_with("error: no such table")) {
+                const std::string value = rows[0].substr(0, rows[0].find('|'));
+                ASSERT_EQ(value.find_first_not_of("0123456789"), std::string::npos) << rows[0];
+                onDisk = std::stoi(value);
+                ASSERT_EQ(rows[0], value + "|" + value) << "a frame's writes were torn";
+            }
+        }
+        // The child may have committed one value it had no time to report, never more.
+        ASSERT_TRUE(onDisk == committed || onDisk == committed + 1)
+            << "after kill " << round << ": reported " << committed << ", file holds " << onDisk;
+        if (round % 4 == 3) {
+            Store s(dir_, Sink());
+            ASSERT_TRUE(diags_.empty()) << DiagText();
+            ASSERT_EQ(s.GetInt("counter"), onDisk);
+            ASSERT_EQ(s.GetString("mirror"), onDisk ? std::to_string(onDisk) : "");
+        }
+        landedAhead += onDisk == committed + 1;
+        committed = onDisk;
+    }
+    EXPECT_GE(committed, kKills / 2) << "the children hardly committed: the test did not exercise commits";
+    RecordProperty("commits", committed);
+    RecordProperty("killsAfterAnUnreportedCommit", landedAhead);
+}
+
+struct DamageCase {
+    const char* name;
+    // Writes the damaged database (and maybe companions) in dir.
+    std::function<void(const fs::path& dir)> make;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+void MakeRandomBytes(const fs::path& dir) { WriteFile(dir / "progress.db", RandomBytes(4096, 7)); }
+
+void MakeRandomBytesWithCompanions(const fs::path& dir) {
+    WriteFile(dir / "progress.db", RandomBytes(20000, 8));
+    WriteFile(dir / "progress.db-wal", RandomBytes(5000, 9));
+    WriteFile(dir / "progress.db-shm", RandomBytes(32768, 10));
+}
+
+void MakeWrongShape(const fs::path& dir) {
+    WriteFile(dir / "progress.db", "");
+    Sql(dir / "progress.db", "CREATE TABLE kv(k TEXT, v INTEGER); INSERT INTO kv VALUES('TotalDiamonds', 5)");
+}
+
+// A genuine store file whose pages after the first (header and schema) are overwritten: it
+// opens, but its tables fail the check.
+void MakeBrokenPages(const fs::path& dir) {
+    {
+        Store s(dir, {});
+        for (int i = 0; i < 300; ++i) s.SetString("key" + std::to_string(i), std::string(100, 'v'));
+    }
+    std::string bytes = ReadFile(dir / "progress.db");
+    ASSERT_GT(bytes.size(), 8192u);
+    bytes.replace(4096, bytes.size() - 4096, RandomBytes(bytes.size() - 4096, 11));
+    WriteFile(dir / "progress.db", bytes);
+}
+
+std::string Stamp(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+class DamagedFileTest : public StoreTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFileTest, IsSetAsideAndTheStoreStartsFresh) {
+    GetParam().make(dir_);
+    std::map<std::string, std::string> original;  // suffix → bytes
+    for (const char* suffix : {"", "-wal", "-shm"})
+        if (fs::exists(Db().string() + suffix)) original[suffix] = ReadFile(Db().string() + suffix);
+    // Earlier set-aside files for this second and the next: they must not be replaced.
+    const std::time_t now = std::time(nullptr);
+    std::vector<fs::path> earlier;
+    for (std::time_t t : {now, now + 1}) {
+        earlier.push_back(dir_ / ("progress.db.damaged-" + Stamp(t)));
+        WriteFile(earlier.back(), "earlier");
+    }
+
+    {
+        Store s(dir_, Sink());
+        ASSERT_TRUE(s.persistent()) << DiagText();
+        ASSERT_EQ(diags_.size(), 1u) << DiagText();
+        s.SetInt("TotalDiamonds", 1234);
+    }
+    for (const auto& p : earlier) EXPECT_EQ(ReadFile(p), "earlier") << p;
+
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("progress.db.damaged-") && !name.ends_with("-wal") && !name.ends_with("-shm") &&
+            ReadFile(e.path()) != "earlier")
+            aside.push_back(e.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    for (const auto& [suffix, bytes] : original)
+        EXPECT_TRUE(ReadFile(aside[0].string() + suffix) == bytes) << "the set-aside file" << suffix << " changed";
+    EXPECT_TRUE(Contains(diags_[0], Db().string())) << diags_[0];
+    EXPECT_TRUE(Contains(diags_[0], aside[0].string())) << diags_[0];
+
+    diags_.clear();
+    EXPECT_EQ(IntegrityCheck(Db()), kOk);
+    Store s(dir_, Sink());
+    EXPECT_EQ(s.GetInt("TotalDiamonds"), 1234);
+    EXPECT_TRUE(diags_.empty()) << DiagText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, DamagedFileTest,
+                         ::testing::Values(DamageCase{"RandomBytes", MakeRandomBytes},
+                                           DamageCase{"RandomBytesWithWalAndShm", MakeRandomBytesWithCompanions},
+                                           DamageCase{"WrongTableShape", MakeWrongShape},
+                                           DamageCase{"BrokenPages", MakeBrokenPages}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, ValuesOfTheWrongFormAreSkippedAndKept) {
+    {
+        Store s(dir_, Sink());
+        s.SetInt("TotalDiamonds", 500);
+        s.SetString("Tutorial", "OK");
+    }
+    const std::vector<std::string> bad{"unknownType", "typeAsText", "intAsText", "intTooBig", "stringIsNull"};
+    ASSERT_EQ(Sql(Db(), "INSERT INTO kv VALUES ('unknownType', 7, 1, NULL), ('typeAsText', 'int', 1, NULL),"
+                        " ('intAsText', 1, 'abc', NULL), ('intTooBig', 1, 4294967296, NULL),"
+                        " ('stringIsNull', 2, NULL, NULL)"),
+              std::vector<std::string>{});
+    {
+        Store s(dir_, Sink());
+        ASSERT_TRUE(s.persistent());
+        EXPECT_EQ(s.GetInt("TotalDiamonds"), 500);
+        EXPECT_EQ(s.GetString("Tutorial"), "OK");
+        ASSERT_EQ(diags_.size(), bad.size()) << DiagText();
+        for (size_t i = 0; i < bad.size(); ++i) {
+            EXPECT_EQ(std::count_if(diags_.begin(), diags_.end(),
+                                    [&](const std::string& d) { return Contains(d, "\"" + bad[i] + "\""); }),
+                      1)
+                << bad[i] << "\n"
+                << DiagText();
+            EXPECT_EQ(s.GetInt(bad[i]), 0);
+        }
+        EXPECT_EQ(s.Snapshot().size(), 2u);
+        s.SetInt("intTooBig", 5);  // a write replaces the bad row
+        s.SetInt("TotalDiamonds", 600);
+    }
+    EXPECT_EQ(Sql(Db(), "SELECT count(*) FROM kv"), std::vector<std::string>{"7"}) << "a bad row was lost";
+    EXPECT_EQ(Sql(Db(), "SELECT type, ivalue FROM kv WHERE key = 'intTooBig'"), std::vector<std::string>{"1|5"});
+}
+
+TEST_F(StoreTest, ReadingTheOtherTypeGivesTheDefaultAndReportsOncePerKey) {
+    {
+        Store s(dir_, Sink());
+        s.SetString("Tutorial", "OK");
+        s.SetInt("Endless", 1);
+        EXPECT_EQ(s.GetInt("Tutorial"), 0);
+        EXPECT_EQ(s.GetInt("Tutorial"), 0);
+        EXPECT_EQ(s.GetString("Endless"), "");
+        EXPECT_EQ(s.GetString("Endless"), "");
+        EXPECT_EQ(diags_.size(), 2u) << DiagText();
+        EXPECT_EQ(s.GetString("Tutorial"), "OK");
+        EXPECT_EQ(s.GetInt("Endless"), 1);
+
+        // Writing the other type replaces the value: the new type wins, and a wrong read of the
+        // new type is reported anew.
+        diags_.clear();
+        s.SetInt("Tutorial", 5);
+        EXPECT_EQ(s.GetInt("Tutorial"), 5);
+        EXPECT_EQ(s.GetString("Tutorial"), "");
+        EXPECT_EQ(s.GetString("Tutorial"), "");
+        EXPECT_EQ(diags_.size(), 1u) << DiagText();
+        s.Commit();
+        s.SetString("Endless", "x");
+    }
+    diags_.clear();
+    Store s(dir_, Sink());
+    const Snap snap = s.Snapshot();
+    ASSERT_EQ(snap.size(), 2u);
+    EXPECT_EQ(snap[0].first, "Endless");
+    EXPECT_TRUE(snap[0].second.isString);
+    EXPECT_EQ(snap[0].second.stringValue, "x");
+    EXPECT_EQ(snap[1].first, "Tutorial");
+    EXPECT_FALSE(snap[1].second.isString);
+    EXPECT_EQ(snap[1].second.intValue, 5);
+    EXPECT_TRUE(diags_.empty()) << DiagText();
+}
+
+struct UnwritableCase {
+    const char* name;
+    bool needsPermissions;  // root ignores permission bits
+    // Prepares dir_ and returns the data folder to open.
+    std::function<fs::path(const fs::path& dir)> make;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnwritableFolderTest : public StoreTest, public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableFolderTest, KeepsValuesInMemoryAndSaysSoOnce) {
+    if (GetParam().needsPermissions && geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
+    const fs::path dataDir = GetParam().make(dir_);
+    Store s(dataDir, Sink());
+    EXPECT_FALSE(s.persistent());
+    ASSERT_EQ(diags_.size(), 1u) << DiagText();
+    EXPECT_TRUE(Contains(diags_[0], "memory")) << diags_[0];
+    s.SetInt("TotalDiamonds", 42);
+    s.SetString("Replay", "Replay");
+    s.Commit();
+    s.SetInt("TotalDiamonds", 43);
+    s.Commit();
+    EXPECT_EQ(s.GetInt("TotalDiamonds"), 43);
+    EXPECT_EQ(s.GetString("Replay"), "Replay");
+    EXPECT_EQ(diags_.size(), 1u) << DiagText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, UnwritableFolderTest,
+    ::testing::Values(UnwritableCase{"FolderPathRunsThroughAFile", false,
+                                     [](const fs::path& dir) {
+                                         WriteFile(dir / "file", "x");
+                                         return dir / "file" / "data";
+                                     }},
+                      UnwritableCase{"ReadOnlyEmptyFolder", true,
+                                     [](const fs::path& dir) {
+                                         fs::create_directory(dir / "data");
+                                         fs::permissions(dir / "data", fs::perms::owner_read | fs::perms::owner_exec);
+                                         return dir / "data";
+                                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A save that cannot be written (its folder or the file itself read-only) is still read, so
+// the progress is shown and kept in memory.
+TEST_F(StoreTest, ReadOnlySaveStillShowsTheProgress) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "read-only folder" : "read-only file");
+        const fs::path dataDir = dir_ / (folder ? "folder" : "file");
+        {
+            Store s(dataDir, Sink());
+            s.SetInt("TotalDiamonds", 777);
+        }
+        fs::permissions(folder ? dataDir : dataDir / "progress.db", readOnly);
+        diags_.clear();
+        Store s(dataDir, Sink());
+        EXPECT_FALSE(s.persistent());
+        EXPECT_EQ(s.GetInt("TotalDiamonds"), 777);
+        s.SetInt("TotalDiamonds", 778);
+        s.Commit();
+        EXPECT_EQ(s.GetInt("TotalDiamonds"), 778);
+        EXPECT_EQ(diags_.size(), 1u) << DiagText();
+    }
+}
+
+// A folder where the database belongs can never be opened: it is set aside like a damaged file.
+TEST_F(StoreTest, FolderInPlaceOfTheDatabaseIsSetAside) {
+    fs::create_directory(Db());
+    WriteFile(Db() / "inside", "kept");
+    {
+        Store s(dir_, Sink());
+        EXPECT_TRUE(s.persistent());
+        s.SetInt("TotalDiamonds", 5);
+    }
+    ASSERT_EQ(diags_.size(), 1u) << DiagText();
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().filename().string().starts_with("progress.db.damaged-")) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadFile(aside[0] / "inside"), "kept");
+    EXPECT_EQ(Store(dir_, Sink()).GetInt("TotalDiamonds"), 5);
+}
+
+// Lowers the process's file-size limit for its lifetime; past it writes fail (EFBIG) as on a
+// full disk, for root too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ok_ = getrlimit(RLIMIT_FSIZE, &old_) == 0;
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        ok_ = ok_ && setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*handler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+// A commit that fails on the disk leaves the game running from memory, says so once, and
+// leaves the file as it was at the last good commit.
+TEST_F(StoreTest, FailedCommitKeepsGoingFromMemory) {
+    {
+        Store s(dir_, Sink());
+        s.SetInt("TotalDiamonds", 100);
+        s.Commit();
+        ASSERT_TRUE(diags_.empty()) << DiagText();
+        {
+            FileSizeLimit limit(64 * 1024);
+            ASSERT_TRUE(limit.ok());
+            s.SetInt("TotalDiamonds", 200);
+            s.SetString("big", std::string(300'000, 'b'));
+            s.Commit();
+            EXPECT_FALSE(s.persistent());
+        }
+        ASSERT_EQ(diags_.size(), 1u) << DiagText();
+        EXPECT_TRUE(Contains(diags_[0], Db().string())) << diags_[0];
+        EXPECT_EQ(s.GetInt("TotalDiamonds"), 200);
+        EXPECT_EQ(s.GetString("big").size(), 300'000u);
+        s.SetInt("TotalDiamonds", 300);
+        s.Commit();
+        EXPECT_EQ(s.GetInt("TotalDiamonds"), 300);
+    }
+    EXPECT_EQ(diags_.size(), 1u) << DiagText();
+    diags_.clear();
+    EXPECT_EQ(IntegrityCheck(Db()), kOk);
+    Store s(dir_, Sink());
+    EXPECT_EQ(s.GetInt("TotalDiamonds"), 100);
+    EXPECT_EQ(s.GetString("big"), "");
+    EXPECT_TRUE(diags_.empty()) << DiagText();
+}
+
+}  // namespace
