@@ -43,18 +43,22 @@ void BeginWait(RoutineWait& w, RoutineWait::Kind kind, double seconds) {
 Runtime::Runtime() : previous_(g_current) { g_current = this; }
 
 Runtime::~Runtime() {
-    // Tear down without lifecycle calls to game code that may already be half gone: routines
-    // first (their frames reference components), then objects.
+    // Everything goes as in a scene unload, OnDestroy included, so class-wide instances are
+    // cleared. Subsystems are not called: they may already be gone (they usually live beside the
+    // runtime and are destroyed first).
+    g_current = this;
+    subsystems_.clear();
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
     routines_.clear();
-    for (Subsystem* s : subsystems_)
-        for (auto& slot : slots_)
-            if (slot.object && !slot.object->template_)
-                for (auto& c : slot.object->components_)
-                    if (c) s->OnComponentRemoved(*c);
+    for (auto& s : slots_)
+        if (s.object && s.object->transform_.parent_.null()) MarkDestroy(*s.object);
+    Sweep();
+    for (auto& r : routines_)  // started by an OnDestroy
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
     slots_.clear();
-    if (g_current == this) g_current = previous_;
+    g_current = previous_;
 }
 
 Runtime* Runtime::Current() { return g_current; }
