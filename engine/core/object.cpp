@@ -201,9 +201,14 @@ Runtime& Component::runtime() const { return owner_->runtime(); }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy(); }
 
+void Component::RefreshUpdatable() {
+    updatable_ = started_ && enabled_ && !dying_ && owner_ && owner_->hierarchyActive_ && !owner_->template_;
+}
+
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    RefreshUpdatable();
     if (!owner_ || !owner_->activeInHierarchy() || !awoken_) return;
     if (on) {
         OnEnable();

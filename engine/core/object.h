@@ -146,6 +146,10 @@ private:
     bool started_ = false;
     bool onEnableCalled_ = false;
     bool dying_ = false;        // being swept this frame
+    // started && enabled && active in the hierarchy && !dying, kept up to date by every change
+    // of those, so the per-frame loop reads one flag and no other object.
+    bool updatable_ = false;
+    void RefreshUpdatable();
 };
 
 // Base for concrete components: gives TypeName from Derived::kTypeName and cloning by copy.

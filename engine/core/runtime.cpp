@@ -142,6 +142,8 @@ void Runtime::ActiveChanged(GameObject& o) {
     const bool now = o.active_ && parentActive;
     if (now == o.hierarchyActive_) return;
     o.hierarchyActive_ = now;
+    for (auto& c : o.components_)
+        if (c) c->RefreshUpdatable();
     if (!o.template_) {
         for (Subsystem* s : subsystems_) s->OnActiveChanged(o, now);
         if (buildDepth_ == 0) {
@@ -302,6 +304,7 @@ void Runtime::Sweep() {
             if (c->slot_ >= o.components_.size() || o.components_[c->slot_].get() != c || c->dying_) continue;
             if (o.destroyPending_) continue;  // goes with its object below
             c->dying_ = true;
+            c->updatable_ = false;
             if (c->awoken_) {
                 if (c->onEnableCalled_) c->OnDisable();
                 c->OnDestroy();
@@ -327,6 +330,7 @@ void Runtime::Sweep() {
             for (auto& c : o->components_) {
                 if (!c || c->dying_) continue;
                 c->dying_ = true;
+                c->updatable_ = false;
                 if (c->awoken_) {
                     if (c->onEnableCalled_) c->OnDisable();
                     c->OnDestroy();
@@ -473,9 +477,11 @@ bool Runtime::RoutineAlive(const RoutineEntry& r) const {
 
 void Runtime::ResumeRoutines() {
     const size_t n = routines_.size();
+    bool anyDead = false;
     for (size_t i = 0; i < n; ++i) {
         if (!RoutineAlive(routines_[i])) {
             routines_[i].dead = true;
+            anyDead = true;
             continue;
         }
         auto h = routines_[i].handle;
@@ -495,6 +501,7 @@ void Runtime::ResumeRoutines() {
         h.resume();
         if (h.done()) {
             routines_[i].dead = true;
+            anyDead = true;
             if (std::exception_ptr err = h.promise().error) {
                 std::erase_if(routines_, [h](const RoutineEntry& r) { return r.handle == h; });
                 h.destroy();
@@ -502,6 +509,9 @@ void Runtime::ResumeRoutines() {
             }
         }
     }
+    // Routines stopped from inside a resume are marked dead by StopRoutines.
+    for (size_t i = 0; i < routines_.size() && !anyDead; ++i) anyDead = routines_[i].dead;
+    if (!anyDead) return;
     std::erase_if(routines_, [](RoutineEntry& r) {
         if (!r.dead) return false;
         r.handle.destroy();
@@ -536,6 +546,7 @@ void Runtime::Frame(double unscaledSeconds, bool draw) {
         for (Component* c : list)
             if (!c->started_ && !c->dying_ && c->isActiveAndEnabled() && !c->owner_->destroyPending_) {
                 c->started_ = true;
+                c->RefreshUpdatable();
                 c->Start();
             }
     }
@@ -547,9 +558,9 @@ void Runtime::Frame(double unscaledSeconds, bool draw) {
     // 5 update: components added during this loop wait for the next frame
     const size_t n = updateOrder_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = updateOrder_[i];
         // An object marked for destruction still updates: it goes at the end of the frame.
-        if (c->started_ && c->enabled_ && !c->dying_ && c->owner_->hierarchyActive_) c->Update();
+        Component* c = updateOrder_[i];
+        if (c->updatable_) c->Update();
     }
 
     // 6 routines
