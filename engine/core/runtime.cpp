@@ -560,6 +560,8 @@ void Runtime::Frame(double unscaledSeconds, bool draw) {
     for (size_t i = 0; i < n; ++i) {
         // An object marked for destruction still updates: it goes at the end of the frame.
         Component* c = updateOrder_[i];
+        // Components live apart on the heap: fetch a few ahead so their flags are in cache.
+        if (i + 8 < n) __builtin_prefetch(updateOrder_[i + 8]);
         if (c->updatable_) c->Update();
     }
 
