@@ -1,0 +1,85 @@
+// Sound output through SDL2_mixer, and the clips the game plays.
+//
+//   eng::AudioSystem audio;                       // clips are synthesized here
+//   audio.Open(!options.headless, error);         // headless: no device unless asked
+//   runtime.AddSubsystem(&audio);
+//
+// Without a device (none present, none asked for, or the device removed while playing) the
+// game runs on silently: sources still "play" for their clip's length, and the loss is logged
+// once as a diagnostic.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/runtime.h"
+
+struct Mix_Chunk;
+union SDL_Event;
+
+namespace eng {
+
+class AudioSource;
+
+class AudioSystem : public Subsystem {
+public:
+    static constexpr int kFrequency = 44100;  // Hz asked of the device
+    static constexpr int kMaxChannels = 32;   // sounds at once; the oldest is cut beyond that
+
+    AudioSystem();  // synthesizes and registers the built-in clips
+    ~AudioSystem() override;
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+
+    // useDevice false: stays silent and returns true. Otherwise opens SDL audio and the mixer
+    // (44100 Hz, stereo); on failure returns false with `error`, logs it once and stays silent.
+    bool Open(bool useDevice, std::string& error);
+    void Close();
+    bool deviceOpen() const { return open_; }
+
+    // Registers (or replaces) a mono clip at kFrequency Hz, samples in [-1, 1].
+    void RegisterClip(std::string name, std::vector<float> samples);
+    bool HasClip(std::string_view name) const;
+    double ClipSeconds(std::string_view name) const;  // 0 for an unknown clip
+    int playingChannels() const;  // sounds being mixed now (0 without a device)
+
+    void OnLateFrame(Runtime& rt) override;  // notices a lost device
+    void OnComponentRemoved(Component& c) override;
+
+private:
+    friend class AudioSource;
+    struct Clip {
+        std::vector<float> samples;  // mono, kFrequency Hz
+        std::vector<uint8_t> device; // converted to the device's format, while open
+        Mix_Chunk* chunk = nullptr;
+    };
+
+    void Play(AudioSource& s);
+    void Stop(AudioSource& s);
+    bool IsPlaying(const AudioSource& s) const;
+    void ApplyVolume(AudioSource& s);
+    bool Owns(const AudioSource& s) const;  // s.channel_ is still s's
+    int TakeChannel(AudioSource& s);
+    bool Convert(Clip& c);
+    void FreeChunks();
+    void DeviceLost();
+    static int EventWatch(void* self, SDL_Event* e);
+
+    std::unordered_map<std::string, Clip> clips_;
+    std::vector<uint64_t> owner_;      // per mixer channel: the source id holding it, 0 free
+    std::vector<uint64_t> startedAt_;  // per channel: play serial, to cut the oldest
+    uint64_t serial_ = 0;
+    uint64_t nextSourceId_ = 1;
+    bool open_ = false;
+    bool sdlAudioInit_ = false;
+    bool watching_ = false;
+    int deviceRate_ = kFrequency;
+    uint16_t deviceFormat_ = 0;
+    int deviceChannels_ = 2;
+    std::atomic<bool> lost_{false};  // set by SDL's event watch, possibly on another thread
+};
+
+}  // namespace eng

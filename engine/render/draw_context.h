@@ -1,0 +1,65 @@
+// What a Renderer needs while it draws: the SDL renderer, the main camera's view and the texture
+// cache. Coordinates handed to SDL are screen pixels (the renderer's scale maps them to output
+// pixels).
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "engine/core/types.h"
+
+namespace eng {
+
+class RenderSystem;
+
+class DrawContext {
+public:
+    DrawContext(RenderSystem& rs, SDL_Renderer* r, Vec2 cameraCentre, float pixelsPerUnit, int pictureW, int pictureH,
+                float pixelScale, bool continuous)
+        : rs_(rs), r_(r), centre_(cameraCentre), ppu_(pixelsPerUnit), w_(pictureW), h_(pictureH),
+          pixelScale_(pixelScale), continuous_(continuous) {}
+
+    RenderSystem& system() const { return rs_; }
+    SDL_Renderer* sdl() const { return r_; }
+    float pixelsPerUnit() const { return ppu_; }  // screen pixels per world unit
+    float pixelScale() const { return pixelScale_; }  // output pixels per screen pixel
+    int pictureW() const { return w_; }
+    int pictureH() const { return h_; }
+
+    Vec2 WorldToScreen(Vec2 world) const {
+        return {0.5f * w_ + (world.x - centre_.x) * ppu_, 0.5f * h_ - (world.y - centre_.y) * ppu_};
+    }
+    // False when the screen box lies wholly outside the picture.
+    bool Visible(float minX, float minY, float maxX, float maxY) const {
+        return maxX >= 0.f && maxY >= 0.f && minX <= static_cast<float>(w_) && minY <= static_cast<float>(h_);
+    }
+
+    // A sprite texture for a picture shown at `wantW` x `wantH` output pixels. `lastW`/`lastH`
+    // remember the caller's size of the previous frame: in a window, a size that changes from frame
+    // to frame (a zoom, a growing object) is served from a coarse ladder of sizes, at most ~41%
+    // larger than shown, so an animation does not rasterize every frame; once the size holds
+    // still it is rasterized exactly. Screenshots are always exact.
+    SDL_Texture* SpriteTexture(const std::string& asset, int wantW, int wantH, int& lastW, int& lastH);
+    // Largest side a texture may have (larger pictures are rasterized smaller and scaled up).
+    int maxTextureSide() const { return maxSide_; }
+    void SetMaxTextureSide(int s) { maxSide_ = s; }
+    // SDL's software renderer: every pixel costs CPU time, so costly filters are avoided.
+    bool software() const { return software_; }
+    void SetSoftware(bool s) { software_ = s; }
+
+    static SDL_Color ToSdl(Color c);
+
+private:
+    RenderSystem& rs_;
+    SDL_Renderer* r_;
+    Vec2 centre_;
+    float ppu_;
+    int w_, h_;
+    float pixelScale_;
+    bool continuous_;
+    int maxSide_ = 4096;
+    bool software_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,157 @@
+// The drawing layer on SDL2: the window and its renderer, or headless an offscreen software
+// renderer made when a screenshot is due; the sprite texture cache; the frame's draw order.
+//
+//   eng::RenderSystem render;          // outlives the Runtime it is added to
+//   eng::Runtime rt;
+//   rt.AddSubsystem(&render);          // before scenes are loaded: it tracks cameras and renderers
+//   render.Open({assetDir, 720, 1280, /*headless=*/true}, error);
+//   ...
+//   render.Screenshot("frame.png", error);
+//
+// Screen pixels: the picture is pixelWidth() x pixelHeight() screen pixels (the --size), origin
+// top-left. In a window it is scaled to fit and centred with bars (ViewLayout); while drawing, the
+// renderer's viewport and scale are set so that overlays draw in screen pixels directly, and
+// textures made at pixelScale() times their screen size land 1:1 on output pixels.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/runtime.h"
+#include "engine/render/view_layout.h"
+
+namespace eng {
+
+class Camera;
+class Renderer;
+
+class RenderSystem : public Subsystem {
+public:
+    struct Config {
+        std::filesystem::path assetDir;  // holds <asset>.svg
+        int width = 720, height = 1280;  // picture size, screen pixels
+        bool headless = false;
+    };
+
+    RenderSystem();
+    ~RenderSystem() override;
+    RenderSystem(const RenderSystem&) = delete;
+    RenderSystem& operator=(const RenderSystem&) = delete;
+
+    // Window mode initialises SDL's video, opens a resizable high-DPI window of width x height and
+    // its renderer (hardware with vsync when there is one, else software). Headless creates
+    // nothing until a screenshot is due and needs no display. False with `error` set on failure.
+    bool Open(const Config& config, std::string& error);
+    void Close();
+    bool isOpen() const { return open_; }
+    bool headless() const { return config_.headless; }
+
+    int pixelWidth() const { return config_.width; }
+    int pixelHeight() const { return config_.height; }
+    // Output pixels per screen pixel (1 headless; the window's fit scale times its DPI scale).
+    float pixelScale() const { return layout_.scale; }
+    const ViewLayout& layout() const { return layout_; }
+    // Window coordinates (mouse events) to screen pixels, through the letterbox.
+    Vec2 WindowToScreen(Vec2 window) const { return layout_.WindowToScreen(window); }
+    // Tests of input mapping: a window layout without a window.
+    void SetLayoutForTests(const ViewLayout& l) { layout_ = l; }
+
+    SDL_Renderer* sdl() const { return renderer_; }
+    SDL_Window* window() const { return window_; }
+    bool vsync() const { return vsync_; }
+
+    // assets/<asset>.svg rasterized to fit pixelW x pixelH output pixels (stretched to that box
+    // when the SVG has a viewBox), cached by (asset, size). Null when the file is missing or does
+    // not parse (said once in the diagnostics), or while there is no renderer.
+    SDL_Texture* SpriteTexture(const std::string& asset, int pixelW, int pixelH);
+    // True for a SpriteTexture whose every pixel is opaque: it may be copied without blending.
+    bool IsOpaque(SDL_Texture* t) const { return opaque_.count(t) != 0; }
+    // A round soft dot, white with alpha falling to 0 at the rim, `pixels` across (particles).
+    SDL_Texture* SoftDotTexture(int pixels);
+
+    // Called after the world is drawn, in order of registration, with the viewport and scale set
+    // for screen pixels.
+    void AddOverlay(std::function<void(RenderSystem&)> draw);
+    // Textures were lost (device or render-targets reset) or must be made again at a new
+    // pixelScale(): whoever keeps textures drops them.
+    void AddTextureResetListener(std::function<void()> listener);
+
+    // Draws the current state (world and overlays) and writes it as PNG: headless from the
+    // offscreen surface (pixelWidth x pixelHeight), in a window the picture read back from the
+    // renderer (output pixels, bars excluded).
+    bool Screenshot(const std::string& pngPath, std::string& error);
+    // Headless: draws the current state into the offscreen surface (made on first use).
+    bool DrawOffscreen(std::string& error);
+    SDL_Surface* offscreenSurface() const { return surface_; }
+
+    // Window mode: size, DPI and device-reset events. Other events are ignored.
+    void HandleEvent(const SDL_Event& e);
+    void ToggleFullscreen();
+
+    // The camera that draws: Camera::main() of the tracked components.
+    Camera* mainCamera() const;
+    bool tracksComponents() const { return tracking_; }
+
+    // Counters for tests and benchmarks.
+    uint64_t rasterizations() const { return rasterizations_; }
+    size_t cachedTextures() const { return textures_.size(); }
+
+    void OnDraw(Runtime&) override;
+    void OnComponentAdded(Component& c) override;
+    void OnComponentRemoved(Component& c) override;
+
+private:
+    struct TextureEntry {
+        SDL_Texture* texture = nullptr;  // null: rasterizing failed, not tried again
+        size_t bytes = 0;
+        uint64_t lastUsed = 0;  // draw counter
+    };
+    using TextureKey = std::tuple<std::string, int, int>;
+
+    void DrawFrame();  // into the current target, viewport and scale set for screen pixels
+    void BeginPicture();
+    void EndPicture();
+    void UpdateLayout();
+    void DropTextures();
+    void EvictTextures();
+    bool EnsureOffscreen(std::string& error);
+    const std::string* SvgSource(const std::string& asset);
+
+    Config config_;
+    bool open_ = false;
+    bool videoInit_ = false;
+    bool vsync_ = false;
+    bool tracking_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* surface_ = nullptr;  // headless target
+    ViewLayout layout_;
+    int maxTextureSide_ = 4096;
+
+    std::vector<Camera*> cameras_;      // creation order
+    std::vector<Renderer*> renderers_;  // creation order
+    std::vector<Renderer*> drawList_;   // scratch
+    uint64_t nextSeq_ = 1;
+
+    std::vector<std::function<void(RenderSystem&)>> overlays_;
+    std::vector<std::function<void()>> resetListeners_;
+
+    std::map<std::string, std::optional<std::string>, std::less<>> svgSources_;  // nullopt: missing
+    std::map<TextureKey, TextureEntry> textures_;
+    std::map<int, SDL_Texture*> softDots_;
+    std::unordered_set<SDL_Texture*> opaque_;
+    size_t textureBytes_ = 0;
+    uint64_t drawCounter_ = 0;
+    uint64_t rasterizations_ = 0;
+};
+
+}  // namespace eng

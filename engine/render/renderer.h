@@ -1,0 +1,26 @@
+// Base of the components that draw into the world: sprites, lines, particles. The RenderSystem
+// draws them in order of (sortingOrder, creation order), lowest first, after the camera's
+// background and before the overlays (UI).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/object.h"
+
+namespace eng {
+
+class DrawContext;
+
+class Renderer : public Component {
+public:
+    int sortingOrder = 0;  // larger draws later, on top; ties go by creation order
+
+    // Draws with the main camera's view. Called only for active, enabled renderers.
+    virtual void Draw(DrawContext& dc) = 0;
+
+private:
+    friend class RenderSystem;
+    uint64_t drawSeq_ = 0;  // creation order, given by the RenderSystem
+};
+
+}  // namespace eng

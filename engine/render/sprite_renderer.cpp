@@ -1,0 +1,82 @@
+#include "engine/render/sprite_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/draw_context.h"
+#include "engine/render/render_system.h"
+
+namespace eng {
+
+namespace {
+constexpr float kRadToDeg = 57.29577951308232f;
+}
+
+void SpriteRenderer::Draw(DrawContext& dc) {
+    if (sprite.empty() || color.a <= 0.f) return;
+    const Transform::Matrix m = transform().drawMatrix();
+    const float ppu = dc.pixelsPerUnit();
+    // Screen-pixel vectors spanning the picture: tx along its width (left to right), ty along its
+    // height from top to bottom (screen y runs down, world y up).
+    float tx[2] = {m.a * ppu * sprite.size.x, -m.b * ppu * sprite.size.x};
+    const float ty[2] = {-m.c * ppu * sprite.size.y, m.d * ppu * sprite.size.y};
+    if (flipX) tx[0] = -tx[0], tx[1] = -tx[1];
+    const float lenX = std::hypot(tx[0], tx[1]), lenY = std::hypot(ty[0], ty[1]);
+    if (lenX < 1e-3f || lenY < 1e-3f) return;
+    const Vec2 c = dc.WorldToScreen({m.tx, m.ty});
+    const float ex = 0.5f * (std::fabs(tx[0]) + std::fabs(ty[0])), ey = 0.5f * (std::fabs(tx[1]) + std::fabs(ty[1]));
+    if (!dc.Visible(c.x - ex, c.y - ey, c.x + ex, c.y + ey)) return;
+
+    const float s = dc.pixelScale();
+    const int wantW = std::max(1, static_cast<int>(std::lround(lenX * s)));
+    const int wantH = std::max(1, static_cast<int>(std::lround(lenY * s)));
+    SDL_Texture* tex = dc.SpriteTexture(sprite.asset, wantW, wantH, lastW_, lastH_);
+    if (!tex) return;
+    const SDL_Color col = DrawContext::ToSdl(color);
+    SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(tex, col.a);
+
+    const float cosAngle = (tx[0] * ty[0] + tx[1] * ty[1]) / (lenX * lenY);
+    if (std::fabs(cosAngle) < 1e-3f) {
+        // A rotated, possibly mirrored rectangle: SDL's own copy. Whole output pixels for the
+        // size, so an unrotated sprite at scale 1 is copied pixel for pixel.
+        const float w = static_cast<float>(wantW) / s, h = static_cast<float>(wantH) / s;
+        const SDL_FRect dst{c.x - 0.5f * w, c.y - 0.5f * h, w, h};
+        const bool mirrored = tx[0] * ty[1] - tx[1] * ty[0] < 0.f;
+        if (!mirrored && std::fabs(tx[1]) < 1e-3f * lenX && tx[0] > 0.f) {
+            // An opaque picture (a background) is copied, not blended: far cheaper in software.
+            const bool copy = col.a == 255 && dc.system().IsOpaque(tex);
+            if (copy) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+            SDL_RenderCopyF(dc.sdl(), tex, nullptr, &dst);
+            if (copy) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        } else {
+            const double angle = std::atan2(tx[1], tx[0]) * kRadToDeg;
+            // SDL's software rotation costs about three times as much smoothed as unsmoothed.
+            if (dc.software()) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+            SDL_RenderCopyExF(dc.sdl(), tex, nullptr, &dst, angle, nullptr,
+                              mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+            if (dc.software()) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        }
+        return;
+    }
+    // Sheared (a rotated child of a parent scaled unevenly): two textured triangles.
+    SDL_Vertex v[4];
+    const float ox = c.x - 0.5f * (tx[0] + ty[0]), oy = c.y - 0.5f * (tx[1] + ty[1]);
+    const float corners[4][4] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        const float u = corners[i][0], w = corners[i][1];
+        v[i].position = {ox + u * tx[0] + w * ty[0], oy + u * tx[1] + w * ty[1]};
+        v[i].color = col;
+        v[i].tex_coord = {corners[i][2], corners[i][3]};
+    }
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    SDL_RenderGeometry(dc.sdl(), tex, v, 4, idx, 6);
+}
+
+void SpriteRenderer::Inspect(Fields& f) const {
+    f("sprite", sprite)("size", sprite.size)("color", color)("sortingOrder", sortingOrder)("flipX", flipX);
+}
+
+}  // namespace eng

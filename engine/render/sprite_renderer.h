@@ -1,0 +1,24 @@
+// A picture from assets/ drawn centred on its object, with the object's drawn pose: position,
+// rotation and scale down the hierarchy (a parent's scale multiplies its children's).
+#pragma once
+
+#include "engine/render/renderer.h"
+
+namespace eng {
+
+class SpriteRenderer : public ComponentOf<SpriteRenderer, Renderer> {
+public:
+    static constexpr const char* kTypeName = "SpriteRenderer";
+
+    Sprite sprite;                 // asset and size in world units at scale 1; empty draws nothing
+    Color color = Color::White();  // multiplies the picture's colours; alpha fades it
+    bool flipX = false;            // mirrored about the object's local y axis
+
+    void Draw(DrawContext& dc) override;
+    void Inspect(Fields& f) const override;
+
+private:
+    int lastW_ = 0, lastH_ = 0;  // output-pixel size drawn last frame (texture size ladder)
+};
+
+}  // namespace eng

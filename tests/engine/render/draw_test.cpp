@@ -1,0 +1,212 @@
+// Headless screenshots of a small scene: sprites and lines land on known pixels in known colours.
+// KEEP_SHOTS=1 (with TEST_TMPDIR) keeps the PNGs to look at.
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/render/camera.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/render_system.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/render/svg.h"
+
+namespace eng {
+namespace {
+
+constexpr int kW = 180, kH = 320;  // 32 screen pixels per world unit with orthographicSize 5
+
+struct Rgb {
+    int r, g, b;
+};
+
+class DrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetEcho(false);
+        rt.AddSubsystem(&render);
+        std::string error;
+        ASSERT_TRUE(render.Open({RENDER_TEST_ASSETS, kW, kH, true}, error)) << error;
+        GameObject& cam = rt.CreateObject("Main Camera");
+        cam.tag = "MainCamera";
+        cam.transform().SetPosition({0.f, 0.f, -10.f});
+        Camera& c = cam.AddComponent<Camera>();
+        c.orthographicSize = 5.f;
+        c.backgroundColor = {0.2f, 0.2f, 0.2f, 1.f};  // 51, 51, 51
+        png = (std::filesystem::path(::testing::TempDir()) /
+               (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png"))
+                  .string();
+    }
+    void TearDown() override {
+        if (shot) SDL_FreeSurface(shot);
+        if (!std::getenv("KEEP_SHOTS")) std::filesystem::remove(png);
+        Log::SetEcho(true);
+    }
+
+    SpriteRenderer& AddSprite(const char* name, const char* asset, Vec2 size, Vec3 at, GameObject* parent = nullptr) {
+        GameObject& o = rt.CreateObject(name, parent);
+        o.transform().SetPosition(at);
+        SpriteRenderer& s = o.AddComponent<SpriteRenderer>();
+        s.sprite = {asset, size};
+        return s;
+    }
+    LineRenderer& AddLine(const char* name, std::initializer_list<Vec3> points, float width, Color colour) {
+        LineRenderer& l = rt.CreateObject(name).AddComponent<LineRenderer>();
+        l.SetPositionCount(static_cast<int>(points.size()));
+        int i = 0;
+        for (Vec3 p : points) l.SetPosition(i++, p);
+        l.startWidth = l.endWidth = width;
+        l.startColor = l.endColor = colour;
+        return l;
+    }
+
+    // Takes the screenshot and reads the PNG back, as a viewer would.
+    void Shoot() {
+        std::string error;
+        ASSERT_TRUE(render.Screenshot(png, error)) << error;
+        SDL_Surface* loaded = IMG_Load(png.c_str());
+        ASSERT_NE(loaded, nullptr) << IMG_GetError();
+        if (shot) SDL_FreeSurface(shot);
+        shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        ASSERT_NE(shot, nullptr);
+        ASSERT_EQ(shot->w, kW);
+        ASSERT_EQ(shot->h, kH);
+    }
+    Rgb At(int x, int y) const {
+        const Uint32 p = static_cast<const Uint32*>(shot->pixels)[y * (shot->pitch / 4) + x];
+        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+    }
+    void ExpectAt(int x, int y, Rgb want, const char* what) const {
+        const Rgb got = At(x, y);
+        EXPECT_TRUE(std::abs(got.r - want.r) <= 3 && std::abs(got.g - want.g) <= 3 && std::abs(got.b - want.b) <= 3)
+            << what << " at (" << x << ", " << y << "): got " << got.r << "," << got.g << "," << got.b << " want "
+            << want.r << "," << want.g << "," << want.b;
+    }
+
+    RenderSystem render;  // outlives the runtime
+    Runtime rt;
+    std::string png;
+    SDL_Surface* shot = nullptr;
+};
+
+constexpr Rgb kBg{51, 51, 51}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
+    kYellow{255, 255, 0}, kCyan{0, 255, 255};
+
+TEST_F(DrawTest, SpritesAndLinesLandOnKnownPixels) {
+    // Quadrants picture, 2x2 units = 64x64 px: red top-left, green top-right, blue bottom-left,
+    // white bottom-right.
+    AddSprite("plain", "quadrants", {2.f, 2.f}, {-1.5f, 3.f, 0.f});  // centre (42, 64)
+    AddSprite("flipped", "quadrants", {2.f, 2.f}, {1.5f, 3.f, 0.f}).flipX = true;  // centre (138, 64)
+    SpriteRenderer& turned = AddSprite("turned", "quadrants", {2.f, 2.f}, {-1.5f, 0.f, 0.f});  // centre (42, 160)
+    turned.transform().SetRotation(90.f);  // counter-clockwise: the top-left quadrant goes bottom-left
+    // A parent's scale multiplies its child's: 1x1 unit drawn 2x1 units = 64x32 px around (138, 160).
+    GameObject& parent = rt.CreateObject("parent");
+    parent.transform().SetPosition({1.5f, 0.f, 0.f});
+    parent.transform().SetLocalScale({2.f, 1.f, 1.f});
+    AddSprite("scaledChild", "white", {1.f, 1.f}, {1.5f, 0.f, 0.f}, &parent).color = {1.f, 0.f, 0.f, 0.5f};
+    // A turned child of an unevenly scaled parent is sheared: drawn as two triangles at (90, 112).
+    GameObject& squash = rt.CreateObject("squash");
+    squash.transform().SetPosition({0.f, 1.5f, 0.f});
+    squash.transform().SetLocalScale({1.f, 0.5f, 1.f});
+    SpriteRenderer& sheared = AddSprite("sheared", "white", {0.5f, 0.5f}, {0.f, 1.5f, 0.f}, &squash);
+    sheared.transform().SetLocalRotation(45.f);
+    sheared.color = {0.f, 1.f, 0.f, 1.f};
+    // Sorting order beats creation order: the red square (order 5, made first) is over the blue one.
+    SpriteRenderer& top = AddSprite("top", "white", {1.f, 1.f}, {0.f, -2.5f, 0.f});  // centre (90, 240)
+    top.color = {1.f, 0.f, 0.f, 1.f};
+    top.sortingOrder = 5;
+    AddSprite("under", "white", {2.f, 2.f}, {0.f, -2.5f, 0.f}).color = {0.f, 0.f, 1.f, 1.f};
+    // A wider picture stretched into a square box keeps its halves at half the box each.
+    AddSprite("stretched", "wide", {1.f, 1.f}, {2.f, -2.5f, 0.f});  // centre (154, 240)
+    AddSprite("missing", "no_such_asset", {1.f, 1.f}, {0.f, 0.f, 0.f});
+    AddSprite("broken", "broken", {1.f, 1.f}, {0.f, 0.f, 0.f});
+    // A horizontal line 0.5 units (16 px) wide at y = -4 (screen row 288).
+    AddLine("line", {{-2.5f, -4.f, 0.f}, {2.5f, -4.f, 0.f}}, 0.5f, {1.f, 1.f, 0.f, 1.f});
+    // The rope's shape: its last vertex repeated, down screen column 10 from row 192 to 272.
+    AddLine("rope", {{-2.5f, -1.f, 0.f}, {-2.5f, -3.5f, 0.f}, {-2.5f, -3.5f, 0.f}}, 0.25f, {0.f, 1.f, 1.f, 1.f});
+    // Zero length: two vertices on one point, 1 unit wide, at screen (170, 208).
+    AddLine("still", {{2.5f, -1.5f, 0.f}, {2.5f, -1.5f, 0.f}}, 1.f, {1.f, 0.f, 1.f, 1.f});
+    Shoot();
+
+    struct Probe {
+        int x, y;
+        Rgb want;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {26, 48, kRed, "plain top-left"},        {58, 48, kGreen, "plain top-right"},
+        {26, 80, kBlue, "plain bottom-left"},    {58, 80, kWhite, "plain bottom-right"},
+        {5, 64, kBg, "left of plain"},           {122, 48, kGreen, "flipped top-left"},
+        {154, 48, kRed, "flipped top-right"},    {122, 80, kWhite, "flipped bottom-left"},
+        {26, 176, kRed, "turned bottom-left"},   {26, 144, kGreen, "turned top-left"},
+        {58, 144, kWhite, "turned top-right"},   {108, 150, {153, 25, 25}, "scaled child, left end"},
+        {168, 170, {153, 25, 25}, "scaled child, right end"}, {100, 160, kBg, "left of the scaled child"},
+        {90, 240, kRed, "sorted on top"},        {64, 240, kBlue, "sorted under"},
+        {143, 240, kRed, "stretched left half"}, {165, 240, kBlue, "stretched right half"},
+        {90, 288, kYellow, "line centre"},       {12, 283, kYellow, "line near its end"},
+        {90, 300, kBg, "beside the line"},       {4, 288, kBg, "beyond the line's end"},
+        {10, 230, kCyan, "rope"},                {20, 230, kBg, "beside the rope"},
+        {170, 208, kBg, "zero-length line"},     {90, 16, kBg, "empty top"},
+        {90, 160, kBg, "missing and broken sprites draw nothing"}, {90, 112, kGreen, "sheared"},
+        {90, 100, kBg, "above the sheared one"},
+    };
+    for (const Probe& p : probes) ExpectAt(p.x, p.y, p.want, p.what);
+}
+
+TEST_F(DrawTest, TexturesAreCachedAndRebuiltAfterADeviceReset) {
+    AddSprite("a", "quadrants", {2.f, 2.f}, {0.f, 0.f, 0.f});
+    AddSprite("b", "quadrants", {2.f, 2.f}, {0.f, 2.f, 0.f});  // same size: same texture
+    int resets = 0;
+    render.AddTextureResetListener([&] { ++resets; });
+    Shoot();
+    EXPECT_EQ(render.rasterizations(), 1u);
+    Shoot();
+    EXPECT_EQ(render.rasterizations(), 1u);  // nothing new to rasterize
+
+    SDL_Event reset{};
+    reset.type = SDL_RENDER_DEVICE_RESET;
+    render.HandleEvent(reset);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(render.cachedTextures(), 0u);
+    Shoot();
+    EXPECT_EQ(render.rasterizations(), 2u);
+    ExpectAt(90 - 16, 160 - 16, kRed, "after the reset");
+}
+
+TEST_F(DrawTest, OverlaysDrawAfterTheWorldInScreenPixels) {
+    SpriteRenderer& s = AddSprite("s", "white", {2.f, 2.f}, {0.f, 0.f, 0.f});
+    s.sortingOrder = 1000;
+    std::vector<int> order;
+    render.AddOverlay([&](RenderSystem& r) {
+        order.push_back(1);
+        SDL_SetRenderDrawColor(r.sdl(), 0, 0, 255, 255);
+        const SDL_FRect box{80.f, 150.f, 20.f, 20.f};
+        SDL_RenderFillRectF(r.sdl(), &box);
+    });
+    render.AddOverlay([&](RenderSystem&) { order.push_back(2); });
+    Shoot();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    ExpectAt(90, 160, kBlue, "overlay over the world");
+    ExpectAt(70, 160, kWhite, "world around the overlay");
+}
+
+TEST(Svg, StretchingRewritesOnlyTheRootSize) {
+    const std::string src =
+        "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height='10' "
+        "viewBox=\"0 0 40 10\" preserveAspectRatio=\"xMidYMid\"><rect stroke-width=\"3\" width=\"5\"/></svg>";
+    const std::string out = svg::StretchedTo(src, 64, 32);
+    EXPECT_NE(out.find("<svg width=\"64\" height=\"32\" preserveAspectRatio=\"none\" "
+                       "xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 40 10\">"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("<rect stroke-width=\"3\" width=\"5\"/>"), std::string::npos) << out;
+    EXPECT_EQ(svg::StretchedTo("<svg width=\"4\" height=\"4\"><rect/></svg>", 8, 8), "");  // no viewBox
+    EXPECT_EQ(svg::StretchedTo("<svg viewBox=\"0 0 1 1\" width=\"4", 8, 8), "");          // unterminated
+}
+
+}  // namespace
+}  // namespace eng
