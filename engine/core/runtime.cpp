@@ -42,12 +42,14 @@ void BeginWait(RoutineWait& w, RoutineWait::Kind kind, double seconds) {
 
 Runtime::Runtime() : previous_(g_current) { g_current = this; }
 
+Subsystem::~Subsystem() {
+    if (runtime_) runtime_->RemoveSubsystem(this);
+}
+
 Runtime::~Runtime() {
     // Everything goes as in a scene unload, OnDestroy included, so class-wide instances are
-    // cleared. Subsystems are not called: they may already be gone (they usually live beside the
-    // runtime and are destroyed first).
+    // cleared; subsystems still linked hear of every removal.
     g_current = this;
-    subsystems_.clear();
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
     routines_.clear();
@@ -57,6 +59,8 @@ Runtime::~Runtime() {
     for (auto& r : routines_)  // started by an OnDestroy
         if (r.handle) r.handle.destroy();
     routines_.clear();
+    for (Subsystem* s : subsystems_) s->runtime_ = nullptr;
+    subsystems_.clear();
     slots_.clear();
     g_current = previous_;
 }
@@ -522,8 +526,16 @@ void Runtime::ResumeRoutines() {
 // ---------------------------------------------------------------------------------------------
 // frame
 
-void Runtime::AddSubsystem(Subsystem* s) { subsystems_.push_back(s); }
-void Runtime::RemoveSubsystem(Subsystem* s) { std::erase(subsystems_, s); }
+void Runtime::AddSubsystem(Subsystem* s) {
+    assert(!s->runtime_ && "a subsystem serves one runtime");
+    s->runtime_ = this;
+    subsystems_.push_back(s);
+}
+
+void Runtime::RemoveSubsystem(Subsystem* s) {
+    std::erase(subsystems_, s);
+    s->runtime_ = nullptr;
+}
 
 void Runtime::Frame(double unscaledSeconds, bool draw) {
     g_current = this;

@@ -32,9 +32,14 @@ namespace eng {
 class Store;
 
 // An engine layer that takes part in the frame (input, physics, drawing, audio, UI).
+// A subsystem may be destroyed before or after its runtime: whichever goes first unlinks the
+// other, and a runtime torn down while its subsystems live reports every removal to them.
 class Subsystem {
 public:
-    virtual ~Subsystem() = default;
+    Subsystem() = default;
+    Subsystem(const Subsystem&) = delete;
+    Subsystem& operator=(const Subsystem&) = delete;
+    virtual ~Subsystem();
     virtual void OnInputPhase(Runtime&) {}
     virtual void OnPhysicsPhase(Runtime&) {}
     virtual void OnPressPhase(Runtime&) {}
@@ -46,6 +51,10 @@ public:
     // An object's activeInHierarchy changed (called for every object whose state flipped).
     virtual void OnActiveChanged(GameObject&, bool /*active*/) {}
     virtual void OnSceneLoaded(Runtime&) {}
+
+private:
+    friend class Runtime;
+    Runtime* runtime_ = nullptr;  // the runtime this is added to
 };
 
 struct TimeState {
@@ -135,7 +144,7 @@ public:
     bool quitRequested() const { return quitRequested_; }
 
     // --- services --------------------------------------------------------------------------
-    void AddSubsystem(Subsystem* s);  // not owned; call before loading scenes
+    void AddSubsystem(Subsystem* s);  // not owned; call before loading scenes; one runtime each
     void RemoveSubsystem(Subsystem* s);
     template <class T>
     T* GetSubsystem() const {
