@@ -13,7 +13,49 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/store/store.h"
+#include "game/player/autoplayer.h"
 #include "game/scenes/scenes.h"
+
+#include <SDL.h>
+
+#include "app/window.h"
+#include "engine/audio/audio_system.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui_system.h"
+
+#ifndef HOOKRUN_ASSET_DIR
+#define HOOKRUN_ASSET_DIR "assets"
+#endif
+
+namespace {
+
+// The save folder of a windowed run without --data-dir: the platform's per-user folder.
+std::string DefaultDataDir() {
+    char* path = SDL_GetPrefPath("hookrun", "hookrun");
+    if (!path) return {};
+    std::string dir = path;
+    SDL_free(path);
+    return dir;
+}
+
+// Where the main camera shows a screen point (pixels, top-left origin) in the world.
+std::optional<eng::Vec2> ScreenToWorld(eng::Vec2 screen) {
+    const eng::Camera* cam = eng::Camera::main();
+    if (!cam) return std::nullopt;
+    const eng::Vec3 p = cam->ScreenToWorldPoint({screen.x, screen.y, 0.f});
+    return eng::Vec2{p.x, p.y};
+}
+
+std::optional<eng::Vec2> WorldToScreen(eng::Vec2 world) {
+    const eng::Camera* cam = eng::Camera::main();
+    if (!cam) return std::nullopt;
+    const eng::Vec3 p = cam->WorldToScreenPoint({world.x, world.y, 0.f});
+    return eng::Vec2{p.x, p.y};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     app::Options options;
@@ -40,18 +82,22 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!options.headless) {
-        std::fprintf(stderr, "hookrun: this build has no window yet; run it with --headless\n");
-        return 2;
+    app::InstallQuitSignals();
+
+    // Drawing comes first: a run without a display stops here, before anything is written.
+    eng::RenderSystem render;
+    eng::RenderSystem::Config renderConfig;
+    renderConfig.assetDir = options.assets.empty() ? std::string(HOOKRUN_ASSET_DIR) : options.assets;
+    renderConfig.width = options.width;
+    renderConfig.height = options.height;
+    renderConfig.headless = options.headless;
+    if (!render.Open(renderConfig, message)) {
+        std::fprintf(stderr, "hookrun: %s; to run without a window: %s --headless --frames 600 --screenshot shot.png\n",
+                     message.c_str(), argv[0]);
+        return 1;
     }
-    if (!options.screenshot.empty()) {
-        std::fprintf(stderr, "hookrun: --screenshot: drawing is not available in this build\n");
-        return 2;
-    }
-    if (options.autoplay) {
-        std::fprintf(stderr, "hookrun: --autoplay: there is no player to drive in this build\n");
-        return 2;
-    }
+
+    if (options.dataDir.empty() && !options.headless) options.dataDir = DefaultDataDir();
 
     auto diag = [](const std::string& line) { eng::Log::Diagnostic(line); };
     std::unique_ptr<eng::Store> store;
@@ -63,11 +109,29 @@ int main(int argc, char** argv) {
     eng::Random::Seed(options.seed ? *options.seed
                                    : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
 
-    eng::Runtime runtime;
+    // The layers are declared before the runtime so they outlive it. They take part in each phase
+    // of the frame in the order added: input first, then world presses (physics) before UI clicks.
     eng::InputSystem input;
+    eng::PhysicsSystem physics;
+    physics.SetScreenToWorld(ScreenToWorld);
+    eng::UISystem ui(&render);
+    if (!options.font.empty()) ui.SetFontFile(options.font);
+    eng::AudioSystem audio;
+    std::string audioError;
+    audio.Open(!options.headless, audioError);  // on failure it has said so once and stays silent
+    eng::Runtime runtime;
     runtime.AddSubsystem(&input);
+    runtime.AddSubsystem(&physics);
+    runtime.AddSubsystem(&ui);
+    runtime.AddSubsystem(&audio);
+    runtime.AddSubsystem(&render);
     runtime.SetStore(store.get());
     game::RegisterScenes(runtime);
+    if (options.autoplay) {
+        eng::GameObject& bot = runtime.CreateObject("Autoplayer");
+        bot.AddComponent<game::Autoplayer>();
+        runtime.KeepAcrossLoads(bot);
+    }
     if (!options.scene.empty()) {
         if (!runtime.LoadSceneNow(options.scene)) {
             std::fprintf(stderr, "hookrun: --scene: there is no scene named \"%s\"\n", options.scene.c_str());
@@ -78,7 +142,15 @@ int main(int argc, char** argv) {
     }
 
     app::Session session{runtime, *store, input, {}};
-    const int code = app::RunHeadless(options, script ? &*script : nullptr, session);
+    session.hooks.worldToScreen = WorldToScreen;
+    session.hooks.screenshot = [&render](const std::string& path, std::string& error) {
+        return render.Screenshot(path, error);
+    };
+    session.hooks.buttonCentre = [&ui, &runtime](const std::string& name, std::string& error) {
+        return ui.ButtonCentre(runtime, name, error);
+    };
+    const int code = options.headless ? app::RunHeadless(options, script ? &*script : nullptr, session)
+                                      : app::RunWindow(options, script ? &*script : nullptr, session, render);
     store->Commit();
     return code;
 }

@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -18,7 +19,17 @@ std::map<uint64_t, std::vector<eng::Vec2>> g_pendingUps;
 
 std::string LineRef(const ScriptCommand& c) { return "script line " + std::to_string(c.line); }
 
+volatile std::sig_atomic_t g_quitSignal = 0;
+void OnQuitSignal(int) { g_quitSignal = 1; }
+
 }  // namespace
+
+void InstallQuitSignals() {
+    std::signal(SIGINT, OnQuitSignal);
+    std::signal(SIGTERM, OnQuitSignal);
+}
+
+bool QuitSignalled() { return g_quitSignal != 0; }
 
 bool ApplyFrameEvents(const Script& script, uint64_t frame, Session& s, bool& quit, std::string& error) {
     using K = ScriptCommand::Kind;
@@ -116,7 +127,8 @@ int RunHeadless(const Options& o, const Script* script, Session& s) {
             std::fprintf(stderr, "hookrun: %s\n", error.c_str());
             return 2;
         }
-        const bool last = quit || s.runtime.quitRequested() || (o.frames && frame == *o.frames);
+        const bool last =
+            quit || s.runtime.quitRequested() || QuitSignalled() || (o.frames && frame == *o.frames);
         if (last && !o.screenshot.empty()) {
             std::string why;
             if (!s.hooks.screenshot) {

@@ -37,7 +37,12 @@ struct Session {
     PlatformHooks hooks;
 };
 
-// Runs frames until --frames, the script's quit or the app's own quit. Returns the exit code:
+// SIGINT and SIGTERM end the run like a quit (the quit handlers run, exit 0) instead of killing
+// the process. Install before SDL starts, so SDL keeps its hands off these signals.
+void InstallQuitSignals();
+bool QuitSignalled();
+
+// Runs frames until --frames, the script's quit, the app's own quit or a quit signal. Returns the exit code:
 // 0, or 2 after printing a message naming the script line that could not be carried out.
 int RunHeadless(const Options& options, const Script* script, Session& s);
 

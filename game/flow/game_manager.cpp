@@ -1,0 +1,250 @@
+#include "game/flow/game_manager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "game/flow/keys.h"
+#include "game/flow/object_util.h"
+#include "game/flow/prefs.h"
+#include "game/flow/throw_hook_link.h"
+#include "game/services/sound_manager.h"
+
+namespace game {
+namespace {
+
+// The Text of child `first`, then of its child `second` (children counted from 0).
+eng::Text* TextAt(const eng::Ref<eng::GameObject>& root, int first, int second) {
+    return ComponentOn<eng::Text>(ChildOf(ChildOf(root.get(), first), second));
+}
+
+void SetParticleY(const eng::Ref<eng::GameObject>& particle, float y) {
+    eng::GameObject* p = particle.get();
+    if (!p) return;
+    eng::Vec3 at = p->transform().localPosition();
+    p->transform().SetLocalPosition({at.x, y, at.z});
+}
+
+}  // namespace
+
+void GameManager::ClickRight() {
+    if (SoundManager* s = SoundManager::Instance) s->PlayClickRight();
+}
+
+void GameManager::ClickWrong() {
+    if (SoundManager* s = SoundManager::Instance) s->PlayClickWrong();
+}
+
+void GameManager::Awake() {
+    prefs::SetInt(keys::Level(1), 1);
+    Instance = this;
+    for (const char* code : {"FFFFFF", "3BFFED", "41FF3B", "FFFB3B", "FFA23B", "FF3B3F", "FF3BEF", "3B62FF"})
+        listColor.emplace_back(code);
+    SetPurseTexts();
+
+    const std::string bestDistance = std::to_string(prefs::GetInt(keys::BestDistance));
+    const std::string bestDiamonds = std::to_string(prefs::GetInt(keys::BestDiamonds));
+    SetText(textBestDistance, bestDistance + "m");
+    SetText(textBestDiamonds, bestDiamonds);
+    if (eng::Text* t = TextAt(canvasPlayer, 1, 2)) t->SetText("Best " + bestDistance + "m");
+    if (eng::Text* t = TextAt(canvasPlayer, 2, 2)) t->SetText("Best " + bestDiamonds);
+
+    LayOutLevelPage();
+}
+
+void GameManager::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void GameManager::OnApplicationQuit() {
+    prefs::SetString(keys::Replay, "");
+    prefs::SetString(keys::NextGame, "");
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+    // Time scale 0 without the pause panel is the rewarded-video wait, which takes the focus
+    // itself and brings the game back on its own.
+    if (!paused || statusGame != StatusGame::InGame) return;
+    if (IsActive(canvasPauseGameplay) || eng::Time::timeScale() == 0.f) return;
+    PauseRun();
+}
+
+void GameManager::SetPurseTexts() {
+    const std::string purse = std::to_string(prefs::GetInt(keys::TotalDiamonds));
+    SetText(textTotalDiamonds, purse);
+    SetText(textTotalDiamondsMainMenu, purse);
+}
+
+float GameManager::EndlessSpeed(int distance) {
+    // Upper bounds are inclusive: 30 m still runs at 0.5, 31 m at 0.6.
+    if (distance <= 30) return 0.5f;
+    if (distance <= 60) return 0.6f;
+    if (distance <= 90) return 0.7f;
+    if (distance <= 120) return 0.8f;
+    if (distance <= 150) return 0.9f;
+    if (distance <= 180) return 1.0f;
+    if (distance <= 210) return 1.1f;
+    if (distance <= 240) return 1.2f;
+    return 1.3f;
+}
+
+void GameManager::Update() {
+    SetPurseTexts();
+
+    if (prefs::GetInt(keys::Endless) == 0) {
+        if (const HookState hook = ReadHook(); hook.present)
+            speedGame = hook.isDeath ? 0.f : EndlessSpeed(hook.distance);
+    }
+    if (isTutorial) speedGame = 0.f;
+
+    switch (statusGame) {
+        case StatusGame::BeforeStart:
+            if (eng::Camera* cam = eng::Camera::main()) cam->orthographicSize = kMenuCameraSize;
+            ThrowOpeningHook();
+            statusGame = StatusGame::Start;
+            break;
+        case StatusGame::Start:
+            if (isTutorial) {
+                gameObject().StartRoutine(TranstationInTutorial(kTransitionSeconds));
+                statusGame = StatusGame::Tutorial;
+            } else {
+                UpdateMainMenu();
+            }
+            break;
+        case StatusGame::Tutorial:
+            isMainMenu = false;
+            ShowTutorialTexts();
+            break;
+        case StatusGame::InGame:
+            UpdateInGame();
+            break;
+    }
+}
+
+void GameManager::UpdateMainMenu() {
+    if (eng::Input::GetBackKeyDown()) {
+        ClickRight();
+        if (!IsActive(canvasLevelMode) && !IsActive(canvasSelectionMode) && !IsActive(canvasShop)) {
+            eng::Time::SetTimeScale(0.f);
+            SetActive(canvasPauseHome, true);
+        } else {
+            if (IsActive(canvasLevelMode)) {
+                SetActive(canvasLevelMode, false);
+                SetActive(canvasSelectionMode, true);
+            } else if (IsActive(canvasSelectionMode)) {
+                SetActive(canvasSelectionMode, false);
+            }
+            if (IsActive(canvasShop)) SetActive(canvasShop, false);
+        }
+    }
+
+    SetParticleY(particle, 0.f);
+    SetActive(deathObject1, false);
+    SetActive(deathObject2, false);
+
+    // A request is not cleared here: the run it starts leaves Start, so it acts once per load.
+    if (prefs::GetString(keys::Replay) == keys::kReplayRequest) {
+        if (prefs::GetInt(keys::Endless) != 0)
+            ButtonClickChooseLevel(prefs::GetInt(keys::LevelReplay));
+        else
+            ButtonClickEndlessMode();
+    }
+    if (prefs::GetString(keys::NextGame) == keys::kNextGameRequest)
+        ButtonClickChooseLevel(prefs::GetInt(keys::LevelReplay) + 1);
+}
+
+void GameManager::PauseRun() {
+    ClickRight();
+    SetHookClick(false);
+    eng::Time::SetTimeScale(0.f);
+    SetActive(canvasPauseGameplay, true);
+}
+
+void GameManager::UpdateInGame() {
+    if (eng::Input::GetBackKeyDown()) PauseRun();
+
+    SetParticleY(particle, kParticleRunY);
+    SetActive(deathObject1, true);
+    SetActive(deathObject2, true);
+    SetActive(canvasPlayer, false);
+    isMainMenu = false;
+}
+
+void GameManager::ShowTutorialTexts() {
+    switch (statusTutorial) {
+        case StatusTutorial::Step1:
+            SetText(tutorialText1, "step 1");
+            SetText(tutorialText2, "Tap anywhere");
+            break;
+        case StatusTutorial::Step2:
+            SetText(tutorialText1, "step 2");
+            SetText(tutorialText2, "Tap rope to destry it");
+            break;
+        case StatusTutorial::Step3:
+            SetText(tutorialText1, "step 3");
+            SetText(tutorialText2, "Move  forward");
+            break;
+    }
+}
+
+eng::Routine GameManager::TranstationInGameplay(float time) { return Transition(time, kRunCameraSize, true); }
+
+eng::Routine GameManager::TranstationInTutorial(float time) { return Transition(time, kTutorialCameraSize, false); }
+
+eng::Routine GameManager::Transition(float time, float toSize, bool enterRun) {
+    if (enterRun) {
+        SetActive(canvasMainMenu, false);
+        SetActive(canvasGamePlay, true);
+        SetActive(canvasSelectionMode, false);
+        statusGame = StatusGame::InGame;
+    }
+    // Real time, so the zoom keeps its pace while the game is paused. The last values stay as
+    // they are (not snapped to the end), a frame's worth short of toSize.
+    // kClockSlack: a clock summed from frame times falls short by rounding (120 x 1/60 < 2).
+    constexpr double kClockSlack = 1e-9;  // seconds
+    const double start = eng::Time::realtimeSinceStartup();
+    const double end = start + time;
+    for (double now = start; now + kClockSlack < end; now = eng::Time::realtimeSinceStartup()) {
+        const float t = std::clamp(static_cast<float>((now - start) / time), 0.f, 1.f);
+        if (eng::Camera* cam = eng::Camera::main())
+            cam->orthographicSize = kMenuCameraSize + (toSize - kMenuCameraSize) * t;
+        if (eng::GameObject* bg = background.get()) {
+            const eng::Vec3 a = beforeScaleBackground;
+            const eng::Vec3 b = afterScaleBackground;
+            bg->transform().SetLocalScale({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, kBackgroundZ});
+        }
+        co_await eng::NextFrame{};
+    }
+    co_await eng::NextFrame{};
+}
+
+eng::Routine GameManager::ShowTradeDiamonds(int diamonds) {
+    SetActive(tradeDiamond, true);
+    if (eng::Text* t = ComponentOn<eng::Text>(ChildOf(tradeDiamond.get(), 1))) t->SetText(std::to_string(diamonds));
+    co_await eng::WaitForSeconds(kTradeDiamondsSeconds);
+    SetActive(tradeDiamond, false);
+}
+
+void GameManager::Inspect(eng::Fields& f) const {
+    f("statusGame", statusGame)("deathObject1", deathObject1)("deathObject2", deathObject2)("particle", particle)(
+        "canvasPlayer", canvasPlayer)("canvasMainMenu", canvasMainMenu)("canvasGamePlay", canvasGamePlay)(
+        "canvasSelectionMode", canvasSelectionMode)("canvasLevelMode", canvasLevelMode)("canvasResult", canvasResult)(
+        "canvasShop", canvasShop)("canvasPauseHome", canvasPauseHome)("canvasPauseGameplay", canvasPauseGameplay)(
+        "resultLelvel", resultLelvel)("resultEndless", resultEndless)("resultContinues", resultContinues)(
+        "typeTitleText", typeTitleText)("mainTitleText", mainTitleText)("textDistance", textDistance)(
+        "textDiamonds", textDiamonds)("textTotalDiamonds", textTotalDiamonds)(
+        "textTotalDiamondsMainMenu", textTotalDiamondsMainMenu)("textNameLevel", textNameLevel)(
+        "textBestDistance", textBestDistance)("textBestDiamonds", textBestDiamonds)(
+        "listStarInGameplay", listStarInGameplay)("continueGO", continueGO)("nextLevelGO", nextLevelGO)(
+        "listButton", listButton)("normalStar", normalStar)("emtpyStar", emtpyStar)("background", background)(
+        "tradeDiamond", tradeDiamond)("listColor", listColor)("isMainMenu", isMainMenu)("countPage", countPage)(
+        "speedGame", speedGame)("distanceGame", distanceGame)("targetDiamondsInLevel", targetDiamondsInLevel)(
+        "beforeScaleBackground", beforeScaleBackground)("afterScaleBackground", afterScaleBackground)(
+        "isTutorial", isTutorial)("onceTimeStep1", onceTimeStep1)("onceTimeStep2", onceTimeStep2)(
+        "tutorialText1", tutorialText1)("tutorialText2", tutorialText2)(
+        "canvasFinishTutorial", canvasFinishTutorial)("statusTutorial", statusTutorial);
+}
+
+}  // namespace game

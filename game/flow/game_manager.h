@@ -1,0 +1,155 @@
+// The game controller of a playable scene: the status machine of menu, tutorial and run, every
+// panel the other components switch, the parameters of the current run, and the menu handlers.
+//
+// One controller per scene; a scene load makes a new one with fresh fields. Other components reach
+// it through Instance from their per-frame steps and handlers (it is set in Awake, so it is valid
+// from the first frame on, but not inside another component's Awake).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/ui/graphics.h"
+
+namespace game {
+
+class GameManager : public eng::ComponentOf<GameManager> {
+public:
+    static constexpr std::string_view kTypeName = "GameManager";
+
+    enum class StatusGame : int {
+        BeforeStart = 0,  // first frame of a scene that hangs the player on an opening rope
+        Start = 1,        // the main menu (or the first frame of the tutorial scene)
+        Tutorial = 2,
+        InGame = 3,       // a run, also while its result panel is shown
+    };
+    enum class StatusTutorial : int { Step1 = 0, Step2 = 1, Step3 = 2 };
+
+    // The controller of the loaded scene; null between scenes.
+    static inline GameManager* Instance = nullptr;
+
+    // --- fields, in declaration order (the dump lists them in this order) ----------------------
+    StatusGame statusGame = StatusGame::Start;
+    eng::Ref<eng::GameObject> deathObject1;  // lethal objects: hidden in the menu, shown in a run
+    eng::Ref<eng::GameObject> deathObject2;
+    eng::Ref<eng::GameObject> particle;      // local y 0 in the menu, kParticleRunY in a run
+    eng::Ref<eng::GameObject> canvasPlayer;  // child 1 / child 2: distance record text;
+                                             // child 2 / child 2: diamond record text
+    eng::Ref<eng::GameObject> canvasMainMenu;
+    eng::Ref<eng::GameObject> canvasGamePlay;
+    eng::Ref<eng::GameObject> canvasSelectionMode;
+    eng::Ref<eng::GameObject> canvasLevelMode;
+    eng::Ref<eng::GameObject> canvasResult;
+    eng::Ref<eng::GameObject> canvasShop;
+    eng::Ref<eng::GameObject> canvasPauseHome;
+    eng::Ref<eng::GameObject> canvasPauseGameplay;
+    eng::Ref<eng::GameObject> resultLelvel;
+    eng::Ref<eng::GameObject> resultEndless;
+    eng::Ref<eng::GameObject> resultContinues;
+    eng::Ref<eng::Text> typeTitleText;
+    eng::Ref<eng::Text> mainTitleText;
+    eng::Ref<eng::Text> textDistance;
+    eng::Ref<eng::Text> textDiamonds;
+    eng::Ref<eng::Text> textTotalDiamonds;
+    eng::Ref<eng::Text> textTotalDiamondsMainMenu;
+    eng::Ref<eng::Text> textNameLevel;
+    eng::Ref<eng::Text> textBestDistance;
+    eng::Ref<eng::Text> textBestDiamonds;
+    eng::Ref<eng::GameObject> listStarInGameplay;  // three star images of the in-run panel
+    eng::Ref<eng::GameObject> continueGO;          // child 0 carries the continue button
+    eng::Ref<eng::GameObject> nextLevelGO;
+    eng::Ref<eng::GameObject> listButton;          // the level buttons of one page, 9 expected
+    eng::Sprite normalStar;                        // an earned star
+    eng::Sprite emtpyStar;                         // a star not earned
+    eng::Ref<eng::GameObject> background;          // its local scale follows the transitions
+    eng::Ref<eng::GameObject> tradeDiamond;        // child 1 is the text of the amount
+    std::vector<std::string> listColor;            // RRGGBB codes; Awake appends eight
+    bool isMainMenu = true;                        // taps ignored while true
+    int countPage = 1;                             // level-select page shown, from 1
+    float speedGame = 0.f;                         // hazard speed, world units per second
+    float distanceGame = 0.f;                      // course length in metres of player distance
+    int targetDiamondsInLevel = 0;                 // diamonds for three stars
+    eng::Vec3 beforeScaleBackground{};             // background scale at a transition's start
+    eng::Vec3 afterScaleBackground{};              // and at its end (kept by the background)
+    bool isTutorial = false;
+    bool onceTimeStep1 = true;  // the advance to Step2 has not happened yet
+    bool onceTimeStep2 = true;  // the advance to Step3 has not happened yet
+    eng::Ref<eng::Text> tutorialText1;
+    eng::Ref<eng::Text> tutorialText2;
+    eng::Ref<eng::GameObject> canvasFinishTutorial;
+    StatusTutorial statusTutorial = StatusTutorial::Step1;
+
+    // --- tuning ---------------------------------------------------------------------------------
+    static constexpr float kMenuCameraSize = 3.f;      // world units, half-height of the view
+    static constexpr float kRunCameraSize = 5.6f;      // toward which a run's transition zooms
+    static constexpr float kTutorialCameraSize = 4.6f;
+    static constexpr float kBackgroundZ = -5.f;        // local z scale the transitions write
+    static constexpr float kParticleRunY = -4.154076f;
+    static constexpr float kTransitionSeconds = 2.f;   // real time
+    static constexpr double kTradeDiamondsSeconds = 3.0;  // game time
+    static constexpr int kContinuePrice = 200;         // diamonds
+    static constexpr float kEndlessDistance = 1e14f;   // a course that never ends
+    static constexpr int kButtonsPerPage = 9;
+
+    // --- lifecycle ------------------------------------------------------------------------------
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+    void OnApplicationQuit() override;
+    // Losing focus during a run pauses it as the back key would.
+    void OnApplicationPause(bool paused) override;
+    void Inspect(eng::Fields& f) const override;
+
+    // --- routines (start them with gameObject().StartRoutine(...)) ------------------------------
+    // Panels to the run, status InGame, then the camera zooms out over `time` seconds of real time.
+    eng::Routine TranstationInGameplay(float time);
+    // Only the zoom, toward the tutorial's camera size.
+    eng::Routine TranstationInTutorial(float time);
+    // Shows the purse change `diamonds` on tradeDiamond for 3 seconds of game time.
+    eng::Routine ShowTradeDiamonds(int diamonds);
+
+    // Endless hazard speed for a distance in whole metres (steps of 30 m, inclusive upper bounds).
+    static float EndlessSpeed(int distance);
+
+    // --- level mode ------------------------------------------------------------------------------
+    void ButtonClickChooseLevel(int number);
+    static float ReturnSpeedLevel(int number);
+    static int ReturnDistanceLevel(int number);
+    static int ReturnTargetDiamondsLevel(int number);
+    void ButtonClickNextPage();
+    void ButtonClickPreviousPage();
+    // Numbers, locks, stars and clicks of the level buttons for countPage, from the store as it is now.
+    void LayOutLevelPage();
+
+    // --- menu actions ----------------------------------------------------------------------------
+    void ButtonClickPlay();
+    void ButtonClickLevelMode();
+    void ButtonClickEndlessMode();
+    void ButtonClickReplay();
+    void ButtonClickHome();
+    void ButtonClickContinue();
+    void ButtonClickNextLevel();
+    void ButtonClickContinueDiamonds();
+    void ButtonClickContinueWacthAds();
+    void ButtonClickGet100Coins();
+    void ButtonClickShowRankingUI();
+    void ButtonClickShowAchievementUI();
+    void ButtonClickShowShop();
+    void ButtonClickReturn();
+    void ButtonClickQuit();
+
+private:
+    static void ClickRight();
+    static void ClickWrong();
+    void UpdateMainMenu();
+    void UpdateInGame();
+    void PauseRun();  // the back key during a run
+    void ShowTutorialTexts();
+    void SetPurseTexts();
+    eng::Routine Transition(float time, float toSize, bool enterRun);
+};
+
+}  // namespace game

@@ -1,0 +1,127 @@
+// The handlers of the menu, pause and result buttons.
+#include "engine/core/runtime.h"
+#include "engine/ui/button.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/keys.h"
+#include "game/flow/object_util.h"
+#include "game/flow/prefs.h"
+#include "game/flow/throw_hook_link.h"
+#include "game/scenes/scenes.h"
+
+namespace game {
+
+void GameManager::ButtonClickPlay() {
+    ClickRight();
+    if (prefs::GetString(keys::Tutorial).empty()) {
+        runtime().LoadScene(kTutorialSceneName);
+        return;
+    }
+    SetActive(canvasSelectionMode, true);
+}
+
+void GameManager::ButtonClickLevelMode() {
+    ClickRight();
+    prefs::SetInt(keys::Endless, 1);
+    SetActive(canvasSelectionMode, false);
+    SetActive(canvasLevelMode, true);
+}
+
+void GameManager::ButtonClickEndlessMode() {
+    ClickRight();
+    prefs::SetInt(keys::Endless, 0);
+    SetText(textNameLevel, "Endless");
+    gameObject().StartRoutine(TranstationInGameplay(kTransitionSeconds));
+    distanceGame = kEndlessDistance;
+}
+
+// The scene loads at the end of the frame, so the writes below reach the new scene.
+void GameManager::ButtonClickReplay() {
+    ClickRight();
+    runtime().LoadScene(kGameSceneName);
+    prefs::SetString(keys::Replay, keys::kReplayRequest);
+    prefs::SetString(keys::NextGame, "");
+}
+
+void GameManager::ButtonClickHome() {
+    ClickRight();
+    eng::Time::SetTimeScale(1.f);
+    runtime().LoadScene(kGameSceneName);
+    prefs::SetString(keys::Replay, "");
+    prefs::SetString(keys::NextGame, "");
+}
+
+void GameManager::ButtonClickContinue() {
+    ClickRight();
+    // A run is continued at most once: the control stays unusable until the scene reloads.
+    if (eng::Button* b = ComponentOn<eng::Button>(ChildOf(continueGO.get(), 0))) b->interactable = false;
+    SetActive(resultEndless, false);
+    SetActive(resultLelvel, false);
+    SetActive(resultContinues, true);
+    prefs::SetString(keys::NextGame, "");
+}
+
+void GameManager::ButtonClickNextLevel() {
+    ClickRight();
+    prefs::SetString(keys::NextGame, keys::kNextGameRequest);
+    prefs::SetString(keys::Replay, "");
+    runtime().LoadScene(kGameSceneName);
+}
+
+void GameManager::ButtonClickContinueDiamonds() {
+    const int purse = prefs::GetInt(keys::TotalDiamonds);
+    if (purse < kContinuePrice) {
+        ClickWrong();
+        return;
+    }
+    ClickRight();
+    // Without a player that can be brought back the diamonds would buy nothing: keep them.
+    if (!CanRespawnHook()) return;
+    prefs::SetInt(keys::TotalDiamonds, purse - kContinuePrice);
+    SetActive(prefs::GetInt(keys::Endless) != 0 ? resultLelvel : resultEndless, true);
+    SetActive(resultContinues, false);
+    SetActive(canvasResult, false);
+    RespawnHook();
+}
+
+void GameManager::ButtonClickContinueWacthAds() {
+    ClickRight();
+    prefs::SetInt(keys::VideoAdRewarded, 0);
+    // The continue video itself comes with the rewarded-video service.
+}
+
+void GameManager::ButtonClickGet100Coins() {
+    ClickRight();
+    prefs::SetInt(keys::VideoAdRewarded, 1);
+    // The diamond video itself comes with the rewarded-video service.
+}
+
+void GameManager::ButtonClickShowRankingUI() {
+    ClickRight();
+    // The leaderboard screen comes with the game-services front.
+}
+
+void GameManager::ButtonClickShowAchievementUI() {
+    ClickRight();
+    // The achievements screen comes with the game-services front.
+}
+
+void GameManager::ButtonClickShowShop() {
+    ClickRight();
+    SetActive(canvasShop, true);
+}
+
+void GameManager::ButtonClickReturn() {
+    ClickRight();
+    eng::Time::SetTimeScale(1.f);
+    SetActive(canvasPauseHome, false);
+    SetActive(canvasPauseGameplay, false);
+    if (statusGame == StatusGame::InGame) SetHookClick(true);
+}
+
+// The app-quit handlers (OnApplicationQuit) clear the reload requests as the app shuts down.
+void GameManager::ButtonClickQuit() {
+    ClickRight();
+    runtime().RequestQuit();
+}
+
+}  // namespace game

@@ -1,0 +1,58 @@
+// The player controller: throws hooks toward presses, keeps the run's counters and flags, writes
+// the head-up texts and paints the player in the shop's colour.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
+#include "engine/core/types.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/sprite_renderer.h"
+
+namespace game {
+
+class ThrowHook : public eng::ComponentOf<ThrowHook> {
+public:
+    static constexpr std::string_view kTypeName = "ThrowHook";
+
+    // The live player controller of the loaded game scene.
+    static inline ThrowHook* Instance = nullptr;
+
+    eng::Ref<eng::GameObject> hook;                     // template cloned at every throw (carries a RopeScript)
+    std::vector<eng::Ref<eng::GameObject>> listCircle;  // live hooks, oldest first; each appends itself at start-up
+    eng::Ref<eng::GameObject> curHook;                  // the most recently thrown hook
+    int count = 0;                                      // hooks out; a throw needs count <= 1
+    bool isClick = true;                                // throws allowed; cleared by a rope cut and the back key
+    bool isDeath = false;                               // the run is stopped
+    bool isFinish = false;                              // the level was finished
+    int distance = 0;                                   // whole world units from the start x, toward zero
+    int diamonds = 0;                                   // diamonds picked up in this run
+    bool onceTime = true;                               // the death processing has not run yet
+    eng::Vec3 positionDeath{};                          // player position when the death was processed
+    eng::Ref<eng::GameObject> gameObjectDeath;          // the lethal object that stopped the run
+    int countDeath = 0;                                 // processed deaths
+    bool isContinue = false;                            // respawned; waiting for the resume tap
+    eng::Ref<eng::SpriteRenderer> flowBoxSR;            // colour-taking body parts: player's children 2, 3, 4
+    eng::Ref<eng::SpriteRenderer> flowBoxSR2;
+    eng::Ref<eng::SpriteRenderer> flowBoxSR3;
+    eng::Ref<eng::ParticleSystem> particleSystem1;      // the camera object's children 4 and 5
+    eng::Ref<eng::ParticleSystem> particleSystem2;
+    float timeParticleSystem = 0.f;                     // seconds of game time since the last recolouring
+    eng::Vec3 firstPositionPlayer{};                    // player position at start-up; distance is measured from its x
+
+    // The throw primitive: clones `hook` at the player and sends it to (position.x, position.y).
+    // Checks nothing and plays no sound.
+    void CreateNodeAtPosition(eng::Vec3 position);
+
+    // Star rule: 1 when diamonds < 7*target/10 (integer), 2 below target, 3 from target on.
+    static int StarsFor(int targetDiamonds, int diamondsTaken);
+
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    void Inspect(eng::Fields& f) const override;
+};
+
+}  // namespace game

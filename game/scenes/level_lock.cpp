@@ -1,0 +1,13 @@
+#include "game/scenes/level_lock.h"
+
+namespace game {
+
+void LevelLock::Sync() {
+    const eng::Button* b = button.get();
+    if (!b) return;
+    const bool locked = !b->interactable;
+    if (eng::GameObject* p = padlock.get(); p && p->activeSelf() != locked) p->SetActive(locked);
+    if (eng::Text* t = number.get()) t->color.a = locked ? 0.f : 1.f;
+}
+
+}  // namespace game

@@ -1,0 +1,370 @@
+#include "game/scenes/panels.h"
+
+#include <functional>
+#include <string>
+
+#include "game/scenes/level_lock.h"
+#include "game/scenes/ui_kit.h"
+
+namespace game::panels {
+
+using namespace game::ui;
+namespace pal = game::ui::palette;
+using eng::TextAnchor;
+
+namespace {
+
+using Handler = void (GameManager::*)();
+
+// A click listener that calls one of the controller's handlers while the controller lives.
+std::function<void()> Call(GameManager& gm, Handler handler) {
+    eng::Ref<GameManager> ref(gm);
+    return [ref, handler] {
+        if (GameManager* g = ref.get()) (g->*handler)();
+    };
+}
+
+// A modal panel's canvas: hidden, with a shade that dims and blocks what lies under it.
+eng::GameObject& MakeModal(eng::Runtime& rt, std::string name, int sortingOrder) {
+    eng::GameObject& canvas = MakeCanvas(rt, std::move(name), sortingOrder, false);
+    MakeShade(rt, canvas);
+    return canvas;
+}
+
+// A panel picture over an opaque backing: the panel art is slightly translucent, and the menu
+// stays shown under the modal panels. The backing is inset so that it hides inside the rounded
+// corners.
+eng::GameObject& MakeSolidPanel(eng::Runtime& rt, eng::GameObject& parent, Box box, std::string asset) {
+    constexpr float kInset = 34.f;
+    MakeImage(rt, parent, "Backing", {box.x, box.y, box.w - 2.f * kInset, box.h - 2.f * kInset}, "",
+              palette::kNight)
+        .raycastTarget = true;
+    return MakePanel(rt, parent, "Panel", box, std::move(asset)).gameObject();
+}
+
+// Screen reference points of the panels (centres, 1080x1920 canvas).
+constexpr Box kTallPanel{540.f, 990.f, 900.f, 1500.f};  // panel.svg at its natural size
+constexpr Box kWidePanel{540.f, 960.f, 960.f, 640.f};   // panel_wide.svg at its natural size
+
+}  // namespace
+
+// --- main menu --------------------------------------------------------------------------------
+
+MainMenu BuildMainMenu(eng::Runtime& rt, GameManager& gm) {
+    eng::GameObject& canvas = MakeCanvas(rt, "canvasMainMenu", order::kMainMenu);
+
+    // Purse, top left.
+    eng::GameObject& purse = MakeBadge(rt, canvas, "Purse", {230.f, 90.f, 360.f, 120.f}, "diamond",
+                                       "textTotalDiamondsMainMenu", "0", 56, pal::kYellow);
+
+    // The player hangs in the middle of the view; the records sit under it (canvasPlayer).
+    MakeButton(rt, canvas, "ButtonClickPlay", {540.f, 1330.f, 600.f, 160.f}, ButtonStyle::Primary, "PLAY",
+               "icon_play", Call(gm, &GameManager::ButtonClickPlay));
+    MakeButton(rt, canvas, "ButtonClickGet100Coins", {540.f, 1515.f, 600.f, 150.f}, ButtonStyle::Secondary,
+               "FREE +100", "icon_video", Call(gm, &GameManager::ButtonClickGet100Coins));
+
+    // The row of round buttons, with captions.
+    constexpr float kRowY = 1705.f, kRound = 150.f;
+    MakeRoundButton(rt, canvas, "ButtonClickShowShop", {270.f, kRowY, kRound, kRound}, "icon_shop", "SHOP",
+                    Call(gm, &GameManager::ButtonClickShowShop));
+    MakeRoundButton(rt, canvas, "ButtonClickShowRankingUI", {450.f, kRowY, kRound, kRound}, "icon_trophy", "RANKS",
+                    Call(gm, &GameManager::ButtonClickShowRankingUI));
+    MakeRoundButton(rt, canvas, "ButtonClickShowAchievementUI", {630.f, kRowY, kRound, kRound}, "icon_medal",
+                    "AWARDS", Call(gm, &GameManager::ButtonClickShowAchievementUI));
+    MakeRoundButton(rt, canvas, "ButtonClickQuit", {810.f, kRowY, kRound, kRound}, "icon_close", "QUIT",
+                    Call(gm, &GameManager::ButtonClickQuit));
+
+    return {&canvas, purse.transform().GetChild(1)->GetComponent<eng::Text>()};
+}
+
+eng::GameObject& BuildPlayerRecords(eng::Runtime& rt) {
+    eng::GameObject& canvas = MakeCanvas(rt, "canvasPlayer", order::kPlayerRecords);
+    // 0: the title, placed so that the opening rope, once the player has settled, hangs through
+    // the gap between "hook" and "run".
+    MakeImage(rt, canvas, "Logo", {470.f, 330.f, 800.f, 252.f}, "title_logo");
+    // 1 and 2: the records, each a group of 0 plate, 1 icon, 2 text.
+    auto record = [&](std::string name, float x, std::string icon, std::string_view text) {
+        eng::GameObject& group = MakeGroup(rt, canvas, std::move(name), {x, 1130.f, 396.f, 132.f});
+        MakeImage(rt, group, "Plate", {198.f, 66.f, 396.f, 132.f}, "diamond_badge");
+        MakeImage(rt, group, "Icon", {68.f, 66.f, 74.f, 74.f}, std::move(icon));
+        MakeText(rt, group, "Text", {240.f, 66.f, 260.f, 100.f}, text, 42, pal::kWhite, TextAnchor::MiddleLeft);
+    };
+    record("BestDistance", 300.f, "icon_trophy", "Best 0m");
+    record("BestDiamonds", 780.f, "diamond", "Best 0");
+    return canvas;
+}
+
+// --- the run ----------------------------------------------------------------------------------
+
+GamePlay BuildGamePlay(eng::Runtime& rt) {
+    eng::GameObject& canvas = MakeCanvas(rt, "canvasGamePlay", order::kGamePlay, false);
+    GamePlay hud{};
+    hud.canvas = &canvas;
+
+    // Top left: this run's diamonds, and under them the goal (a level's target, or the best run).
+    eng::GameObject& run = MakeBadge(rt, canvas, "RunDiamonds", {230.f, 110.f, 360.f, 120.f}, "diamond",
+                                     "textDiamonds", "0", 60, pal::kYellow);
+    hud.diamonds = run.transform().GetChild(1)->GetComponent<eng::Text>();
+    eng::GameObject& goal = MakeGroup(rt, canvas, "Goal", {220.f, 215.f, 320.f, 56.f});
+    MakeImage(rt, goal, "Icon", {50.f, 28.f, 46.f, 46.f}, "icon_trophy", pal::kLavender);
+    hud.bestDiamonds = &MakeText(rt, goal, "textBestDiamonds", {190.f, 28.f, 220.f, 56.f}, "0", font::kLabel,
+                                 pal::kLavender, TextAnchor::MiddleLeft);
+
+    // Top middle: distance, the mode or level, then the stars (levels) or the record (endless).
+    hud.distance = &MakeText(rt, canvas, "textDistance", {540.f, 100.f, 420.f, 110.f}, "0M", 84);
+    hud.nameLevel = &MakeText(rt, canvas, "textNameLevel", {540.f, 178.f, 420.f, 50.f}, "Endless", font::kLabel,
+                              pal::kLavender);
+    eng::GameObject& stars = MakeGroup(rt, canvas, "listStarInGameplay", {540.f, 250.f, 260.f, 80.f});
+    for (int i = 0; i < 3; ++i)
+        MakeImage(rt, stars, "Star" + std::to_string(i + 1), {50.f + 80.f * static_cast<float>(i), 40.f, 70.f, 70.f},
+                  i == 0 ? "star_full" : "star_empty");
+    stars.SetActive(false);
+    hud.stars = &stars;
+    hud.bestDistance = &MakeText(rt, canvas, "textBestDistance", {610.f, 250.f, 200.f, 56.f}, "0M", font::kLabel,
+                                 pal::kCyan, TextAnchor::MiddleLeft);
+    MakeText(rt, hud.bestDistance->gameObject(), "Label", {-84.f, 28.f, 140.f, 56.f}, "BEST", font::kLabel,
+             pal::kLavender, TextAnchor::MiddleRight)
+        .wrap = false;
+
+    // Top right: the purse.
+    eng::GameObject& purse = MakeBadge(rt, canvas, "Purse", {890.f, 110.f, 300.f, 100.f}, "diamond",
+                                       "textTotalDiamonds", "0", 46, pal::kYellow);
+    hud.totalDiamonds = purse.transform().GetChild(1)->GetComponent<eng::Text>();
+    MakeText(rt, canvas, "PurseCaption", {890.f, 188.f, 300.f, 40.f}, "TOTAL", font::kSmall, pal::kLavender);
+    return hud;
+}
+
+// --- menus ------------------------------------------------------------------------------------
+
+eng::GameObject& BuildSelectionMode(eng::Runtime& rt, GameManager& gm) {
+    eng::GameObject& canvas = MakeModal(rt, "canvasSelectionMode", order::kModal);
+    eng::GameObject& p = MakeSolidPanel(rt, canvas, {540.f, 1330.f, 960.f, 640.f}, "panel_wide");
+    MakeText(rt, p, "Title", {480.f, 110.f, 760.f, 100.f}, "CHOOSE MODE", font::kHeading);
+    MakeButton(rt, p, "ButtonClickEndlessMode", {480.f, 275.f, 600.f, 160.f}, ButtonStyle::Primary, "ENDLESS",
+               "icon_replay", Call(gm, &GameManager::ButtonClickEndlessMode));
+    MakeButton(rt, p, "ButtonClickLevelMode", {480.f, 465.f, 600.f, 160.f}, ButtonStyle::Secondary, "LEVELS",
+               "icon_medal", Call(gm, &GameManager::ButtonClickLevelMode));
+    MakeRoundButton(rt, p, "ButtonClickHomeSelectionMode", {880.f, 80.f, 110.f, 110.f}, "icon_close", "",
+                    Call(gm, &GameManager::ButtonClickHome));
+    return canvas;
+}
+
+LevelMode BuildLevelMode(eng::Runtime& rt, GameManager& gm) {
+    eng::GameObject& canvas = MakeModal(rt, "canvasLevelMode", order::kModal);
+    eng::GameObject& p = MakeSolidPanel(rt, canvas, kTallPanel, "panel");
+    MakeText(rt, p, "Title", {450.f, 140.f, 700.f, 110.f}, "LEVELS", font::kTitle);
+
+    // Nine tiles, three by three. Each: 0 the button, 1 the number, 2 the star row, 3 the lock.
+    eng::GameObject& list = MakeGroup(rt, p, "listButton", {450.f, 650.f, 720.f, 960.f});
+    for (int i = 0; i < GameManager::kButtonsPerPage; ++i) {
+        const float x = 110.f + 250.f * static_cast<float>(i % 3);
+        const float y = 150.f + 320.f * static_cast<float>(i / 3);
+        eng::GameObject& tile = MakeGroup(rt, list, "LevelButton" + std::to_string(i + 1), {x, y, 220.f, 220.f});
+        eng::Image& face = MakePanel(rt, tile, "Button", {110.f, 110.f, 220.f, 220.f}, "level_button");
+        auto& button = face.gameObject().AddComponent<eng::Button>();
+        eng::Text& number = MakeText(rt, tile, "TextNumber", {110.f, 90.f, 200.f, 110.f}, std::to_string(i + 1), 75);
+        eng::GameObject& row = MakeGroup(rt, tile, "Stars", {110.f, 172.f, 160.f, 48.f});
+        for (int k = 0; k < 3; ++k)
+            MakeImage(rt, row, "Star" + std::to_string(k + 1), {32.f + 48.f * static_cast<float>(k), 24.f, 46.f, 46.f},
+                      "star_empty");
+        eng::Image& lock = MakeImage(rt, tile, "Lock", {110.f, 88.f, 90.f, 90.f}, "lock");
+        lock.gameObject().SetActive(false);
+        auto& mark = tile.AddComponent<LevelLock>();
+        mark.button = button;
+        mark.number = number;
+        mark.padlock = lock.gameObject();
+    }
+
+    // Page arrows and home, along the bottom.
+    constexpr float kNavY = 1350.f;
+    MakeRoundButton(rt, p, "ButtonClickPreviousPage", {150.f, kNavY, 150.f, 150.f}, "icon_back", "",
+                    Call(gm, &GameManager::ButtonClickPreviousPage));
+    MakeRoundButton(rt, p, "ButtonClickHomeLevelMode", {450.f, kNavY, 150.f, 150.f}, "icon_home", "",
+                    Call(gm, &GameManager::ButtonClickHome));
+    MakeRoundButton(rt, p, "ButtonClickNextPage", {750.f, kNavY, 150.f, 150.f}, "icon_next", "",
+                    Call(gm, &GameManager::ButtonClickNextPage));
+    return {&canvas, &list};
+}
+
+eng::GameObject& BuildShop(eng::Runtime& rt, GameManager& gm) {
+    eng::GameObject& canvas = MakeModal(rt, "canvasShop", order::kShop);
+    eng::GameObject& p = MakeSolidPanel(rt, canvas, kTallPanel, "panel");
+    MakeText(rt, p, "Title", {450.f, 140.f, 700.f, 110.f}, "SHOP", font::kTitle);
+    MakeText(rt, p, "Subtitle", {450.f, 235.f, 700.f, 50.f}, "Colours for your swinger", font::kLabel,
+             pal::kLavender);
+
+    // The item area: three pages, filled by the shop.
+    eng::Image& well = MakeImage(rt, p, "ListItem", {450.f, 770.f, 760.f, 960.f}, "", WithAlpha(pal::kInk, 0.3f));
+    MakeText(rt, well.gameObject(), "EmptyNote", {380.f, 480.f, 600.f, 120.f}, "New colours are on their way",
+             font::kLabel, pal::kSlate);
+    for (int i = 0; i < 3; ++i) {
+        eng::GameObject& page = MakeFill(rt, well.gameObject(), "Page" + std::to_string(i + 1));
+        page.SetActive(i == 0);
+    }
+
+    MakeButton(rt, p, "ButtonClickHomeShop", {450.f, 1355.f, 560.f, 150.f}, ButtonStyle::Secondary, "BACK",
+               "icon_back", Call(gm, &GameManager::ButtonClickHome));
+    return canvas;
+}
+
+// --- result -----------------------------------------------------------------------------------
+
+namespace {
+
+// A caption on the left and its value on the right, one row of a result table.
+eng::Text& Row(eng::Runtime& rt, eng::GameObject& section, std::string labelName, std::string_view label,
+               std::string valueName, float y, eng::Color valueColor) {
+    MakeText(rt, section, std::move(labelName), {210.f, y, 340.f, 70.f}, label, font::kLabel, pal::kLavender,
+             TextAnchor::MiddleLeft);
+    return MakeText(rt, section, std::move(valueName), {560.f, y, 320.f, 70.f}, "0", font::kHeading, valueColor,
+                    TextAnchor::MiddleRight);
+}
+
+}  // namespace
+
+Result BuildResult(eng::Runtime& rt, GameManager& gm) {
+    eng::GameObject& canvas = MakeModal(rt, "canvasResult", order::kResult);
+    Result r{};
+    r.canvas = &canvas;
+    // Shorter than the other tall panels, and lower, to stay clear of the run's numbers.
+    eng::GameObject& p = MakeSolidPanel(rt, canvas, {540.f, 1030.f, 900.f, 1400.f}, "panel");
+
+    r.typeTitle = &MakeText(rt, p, "typeTitleText", {450.f, 150.f, 700.f, 60.f}, "Endless mode", font::kBody,
+                            pal::kLavender);
+    r.mainTitle = &MakeText(rt, p, "mainTitleText", {450.f, 260.f, 760.f, 130.f}, "Finish!", font::kTitle);
+
+    // The three sections share one place; the end of the run shows one of them.
+    constexpr Box kSection{450.f, 640.f, 760.f, 560.f};
+
+    // Level: 1 target, 3 distance, 5 diamonds, 7 the stars (its children 1-3).
+    eng::GameObject& level = MakeGroup(rt, p, "resultLelvel", kSection);
+    Row(rt, level, "LabelTarget", "GOAL", "TextTarget", 270.f, pal::kCyan);
+    Row(rt, level, "LabelDistance", "DISTANCE", "TextDistance", 370.f, pal::kWhite);
+    Row(rt, level, "LabelDiamonds", "DIAMONDS", "TextDiamonds", 470.f, pal::kYellow);
+    MakeImage(rt, level, "Divider", {380.f, 195.f, 640.f, 4.f}, "", WithAlpha(pal::kLavender, 0.25f));
+    {
+        eng::GameObject& stars = MakeGroup(rt, level, "Stars", {380.f, 90.f, 420.f, 160.f});
+        // 0: the tray the stars rest on.
+        MakeImage(rt, stars, "Tray", {210.f, 96.f, 440.f, 118.f}, "button", {0.55f, 0.55f, 0.75f, 0.9f});
+        MakeImage(rt, stars, "Star1", {90.f, 92.f, 110.f, 110.f}, "star_full");
+        MakeImage(rt, stars, "Star2", {210.f, 72.f, 140.f, 140.f}, "star_empty");
+        MakeImage(rt, stars, "Star3", {330.f, 92.f, 110.f, 110.f}, "star_empty");
+    }
+    level.SetActive(false);
+    r.level = &level;
+
+    // Endless: 1 and 2 the records before this run, 4 and 6 this run, 8 / 1 the message.
+    eng::GameObject& endless = MakeGroup(rt, p, "resultEndless", kSection);
+    {
+        constexpr float kBestX = 440.f, kRunX = 640.f, kDistY = 150.f, kGemY = 260.f;
+        MakeText(rt, endless, "LabelBest", {kBestX, 50.f, 200.f, 50.f}, "BEST", font::kLabel, pal::kLavender);
+        MakeText(rt, endless, "TextBestDistance", {kBestX, kDistY, 200.f, 80.f}, "0M", font::kBody, pal::kLavender);
+        MakeText(rt, endless, "TextBestDiamonds", {kBestX, kGemY, 200.f, 80.f}, "0", font::kBody, pal::kLavender);
+        MakeText(rt, endless, "LabelRun", {kRunX, 50.f, 220.f, 50.f}, "THIS RUN", font::kLabel, pal::kCyan);
+        MakeText(rt, endless, "TextDistance", {kRunX, kDistY, 220.f, 80.f}, "0M", font::kHeading);
+        MakeText(rt, endless, "LabelDistance", {150.f, kDistY, 240.f, 80.f}, "DISTANCE", font::kLabel,
+                 pal::kLavender, TextAnchor::MiddleLeft);
+        MakeText(rt, endless, "TextDiamonds", {kRunX, kGemY, 220.f, 80.f}, "0", font::kHeading, pal::kYellow);
+        MakeText(rt, endless, "LabelDiamonds", {150.f, kGemY, 240.f, 80.f}, "DIAMONDS", font::kLabel,
+                 pal::kLavender, TextAnchor::MiddleLeft);
+        eng::GameObject& message = MakeGroup(rt, endless, "Message", {380.f, 430.f, 640.f, 120.f});
+        MakeImage(rt, message, "Icon", {70.f, 60.f, 80.f, 80.f}, "star_full");
+        MakeText(rt, message, "Text", {350.f, 60.f, 520.f, 110.f}, "good luck!", font::kHeading, pal::kGreen);
+    }
+    endless.SetActive(false);
+    r.endless = &endless;
+
+    // The continue offer, shown in place of the section.
+    eng::GameObject& offer = MakeGroup(rt, p, "resultContinues", kSection);
+    MakeText(rt, offer, "Title", {380.f, 60.f, 700.f, 90.f}, "CONTINUE?", font::kHeading);
+    MakeText(rt, offer, "Subtitle", {380.f, 135.f, 700.f, 50.f}, "Pick up where you fell", font::kLabel,
+             pal::kLavender);
+    MakeButton(rt, offer, "ButtonClickContinueDiamonds", {380.f, 290.f, 600.f, 160.f}, ButtonStyle::Primary,
+               "200", "diamond", Call(gm, &GameManager::ButtonClickContinueDiamonds));
+    MakeButton(rt, offer, "ButtonClickContinueWacthAds", {380.f, 470.f, 600.f, 160.f}, ButtonStyle::Secondary,
+               "WATCH AD", "icon_video", Call(gm, &GameManager::ButtonClickContinueWacthAds));
+    offer.SetActive(false);
+    r.continues = &offer;
+
+    // The run's next step: continue after a death, the next level after a win (same place).
+    constexpr Box kNext{450.f, 1050.f, 600.f, 160.f};
+    eng::GameObject& cont = MakeGroup(rt, p, "continueGO", kNext);
+    MakeButton(rt, cont, "ButtonClickContinue", {300.f, 80.f, 600.f, 160.f}, ButtonStyle::Primary, "CONTINUE",
+               "icon_play", Call(gm, &GameManager::ButtonClickContinue));
+    r.continueGO = &cont;
+    eng::GameObject& next = MakeGroup(rt, p, "nextLevelGO", kNext);
+    MakeButton(rt, next, "ButtonClickNextLevel", {300.f, 80.f, 600.f, 160.f}, ButtonStyle::Primary, "NEXT",
+               "icon_next", Call(gm, &GameManager::ButtonClickNextLevel));
+    next.SetActive(false);
+    r.nextLevelGO = &next;
+
+    MakeButton(rt, p, "ButtonClickReplay", {245.f, 1240.f, 390.f, 130.f}, ButtonStyle::Secondary, "REPLAY",
+               "icon_replay", Call(gm, &GameManager::ButtonClickReplay));
+    MakeButton(rt, p, "ButtonClickHomeResult", {655.f, 1240.f, 390.f, 130.f}, ButtonStyle::Secondary, "HOME",
+               "icon_home", Call(gm, &GameManager::ButtonClickHome));
+    return r;
+}
+
+// --- pauses -----------------------------------------------------------------------------------
+
+eng::GameObject& BuildPauseHome(eng::Runtime& rt, GameManager& gm) {
+    eng::GameObject& canvas = MakeModal(rt, "canvasPauseHome", order::kPause);
+    eng::GameObject& p = MakeSolidPanel(rt, canvas, kWidePanel, "panel_wide");
+    MakeText(rt, p, "Title", {480.f, 120.f, 760.f, 120.f}, "PAUSED", font::kTitle);
+    MakeButton(rt, p, "ButtonClickReturnPauseHome", {480.f, 300.f, 600.f, 160.f}, ButtonStyle::Primary, "RESUME",
+               "icon_play", Call(gm, &GameManager::ButtonClickReturn));
+    MakeButton(rt, p, "ButtonClickQuitPauseHome", {480.f, 480.f, 460.f, 130.f}, ButtonStyle::Secondary, "QUIT",
+               "icon_close", Call(gm, &GameManager::ButtonClickQuit));
+    return canvas;
+}
+
+eng::GameObject& BuildPauseGameplay(eng::Runtime& rt, GameManager& gm) {
+    eng::GameObject& canvas = MakeModal(rt, "canvasPauseGameplay", order::kPause);
+    eng::GameObject& p = MakeSolidPanel(rt, canvas, kWidePanel, "panel_wide");
+    MakeText(rt, p, "Title", {480.f, 120.f, 760.f, 120.f}, "PAUSED", font::kTitle);
+    MakeButton(rt, p, "ButtonClickReturn", {480.f, 300.f, 600.f, 160.f}, ButtonStyle::Primary, "RESUME",
+               "icon_play", Call(gm, &GameManager::ButtonClickReturn));
+    MakeButton(rt, p, "ButtonClickReplayPause", {265.f, 480.f, 390.f, 130.f}, ButtonStyle::Secondary, "REPLAY",
+               "icon_replay", Call(gm, &GameManager::ButtonClickReplay));
+    MakeButton(rt, p, "ButtonClickHome", {695.f, 480.f, 390.f, 130.f}, ButtonStyle::Secondary, "HOME",
+               "icon_home", Call(gm, &GameManager::ButtonClickHome));
+    return canvas;
+}
+
+// --- notices ----------------------------------------------------------------------------------
+
+eng::GameObject& BuildDiamondNotice(eng::Runtime& rt) {
+    eng::GameObject& canvas = MakeCanvas(rt, "CanvasNotice", order::kNotice);
+    // A toast in the upper middle: under the menu's title and under a run's numbers.
+    eng::GameObject& badge = MakeBadge(rt, canvas, "tradeDiamond", {540.f, 580.f, 360.f, 120.f}, "diamond",
+                                       "TextAmount", "0", 60, pal::kYellow);
+    badge.SetActive(false);
+    return badge;
+}
+
+// --- tutorial ---------------------------------------------------------------------------------
+
+TutorialTexts BuildTutorialTexts(eng::Runtime& rt) {
+    eng::GameObject& canvas = MakeCanvas(rt, "canvasTutorial", order::kTutorial);
+    TutorialTexts t{};
+    t.canvas = &canvas;
+    MakeImage(rt, canvas, "Plate", {540.f, 250.f, 960.f, 360.f}, "panel_wide");
+    t.heading = &MakeText(rt, canvas, "tutorialText1", {540.f, 200.f, 800.f, 100.f}, "step 1", font::kHeading,
+                          pal::kCyan);
+    t.instruction = &MakeText(rt, canvas, "tutorialText2", {540.f, 295.f, 800.f, 90.f}, "Tap anywhere",
+                              font::kBody);
+    return t;
+}
+
+eng::GameObject& BuildFinishTutorial(eng::Runtime& rt, GameManager& gm) {
+    eng::GameObject& canvas = MakeModal(rt, "canvasFinishTutorial", order::kResult);
+    eng::GameObject& p = MakeSolidPanel(rt, canvas, kWidePanel, "panel_wide");
+    MakeText(rt, p, "Title", {480.f, 120.f, 800.f, 120.f}, "WELL DONE!", font::kTitle, pal::kGreen);
+    MakeText(rt, p, "Message", {480.f, 245.f, 800.f, 80.f}, "You are ready to swing", font::kBody,
+             pal::kLavender);
+    MakeButton(rt, p, "ButtonClickHome", {480.f, 440.f, 600.f, 160.f}, ButtonStyle::Primary, "CONTINUE",
+               "icon_play", Call(gm, &GameManager::ButtonClickHome));
+    return canvas;
+}
+
+}  // namespace game::panels

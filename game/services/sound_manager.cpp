@@ -1,0 +1,51 @@
+#include "game/services/sound_manager.h"
+
+#include "engine/core/runtime.h"
+
+namespace game {
+
+void SoundManager::Awake() {
+    // The manager of an earlier scene is still alive: this copy is the duplicate.
+    if (runtime().CountComponents<SoundManager>() >= 2) {
+        runtime().Destroy(gameObject());
+        return;
+    }
+    Instance = this;
+    runtime().KeepAcrossLoads(gameObject());
+    // The coin template is an asset of the manager: it must outlive the scene it came with, or
+    // coin sounds would stop after the first reload.
+    if (eng::GameObject* coin = soundCoin.get(); coin && !coin->transform().parent())
+        runtime().KeepAcrossLoads(*coin);
+}
+
+void SoundManager::Start() {
+    if (Instance != this) return;
+    audioSource = gameObject().GetComponent<eng::AudioSource>();
+}
+
+void SoundManager::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void SoundManager::Inspect(eng::Fields& f) const {
+    f("soundCoin", soundCoin)("audioSource", audioSource)("clickRight", clickRight)("clickWrong", clickWrong);
+}
+
+void SoundManager::PlaySoundCoin() {
+    eng::GameObject* source = soundCoin.get();
+    if (!source) return;
+    eng::GameObject& coin = runtime().Clone(*source, eng::Vec3{}, 0.f);
+    runtime().Destroy(coin, kCoinSeconds);
+}
+
+void SoundManager::PlayClickRight() { PlayClip(clickRight); }
+void SoundManager::PlayClickWrong() { PlayClip(clickWrong); }
+
+void SoundManager::PlayClip(const eng::AudioClip& clip) {
+    eng::AudioSource* source = audioSource.get();
+    if (!source) return;
+    source->clip = clip;
+    source->Play();
+}
+
+}  // namespace game

@@ -1,0 +1,274 @@
+// The built scenes: every reference the game controller needs is set and named after its field,
+// the child layouts the components address by index are there, every button calls something,
+// and the managers that outlive a scene are the only ones left after reloads.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_system.h"
+#include "engine/core/inspect.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/store/store.h"
+#include "engine/ui/button.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/ui_system.h"
+#include "game/course/background_manager.h"
+#include "game/course/main_camera.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/keys.h"
+#include "game/player/rope_script.h"
+#include "game/player/throw_hook.h"
+#include "game/scenes/scenes.h"
+#include "game/services/sound_manager.h"
+
+namespace {
+
+using game::GameManager;
+using Status = GameManager::StatusGame;
+
+// Collects the object references a component shows, by field name (null when unset).
+class ReferenceSink : public eng::FieldSink {
+public:
+    std::map<std::string, const eng::GameObject*> refs;
+    void Object(std::string_view name, const eng::GameObject* o) override { refs[std::string(name)] = o; }
+    void Bool(std::string_view, bool) override {}
+    void Int(std::string_view, long long) override {}
+    void Float(std::string_view, double) override {}
+    void String(std::string_view, std::string_view) override {}
+    void Vector(std::string_view, eng::Vec3) override {}
+    void ColorValue(std::string_view, eng::Color) override {}
+    void Null(std::string_view) override {}
+    void BeginList(std::string_view) override {}
+    void EndList() override {}
+};
+
+std::map<std::string, const eng::GameObject*> ReferencesOf(const eng::Component& c) {
+    ReferenceSink sink;
+    eng::Fields f(sink);
+    c.Inspect(f);
+    return sink.refs;
+}
+
+eng::GameObject* Child(const eng::GameObject* o, int i) { return o ? o->transform().GetChild(i) : nullptr; }
+
+template <class T>
+T* On(const eng::GameObject* o) {
+    return o ? o->GetComponent<T>() : nullptr;
+}
+
+class SceneTest : public ::testing::Test {
+protected:
+    static constexpr double kFrame = 1.0 / 60.0;
+
+    void SetUp() override {
+        eng::Log::SetEcho(false);
+        std::string error;
+        audio.Open(false, error);
+        ui.SetPictureSize(720, 1280);
+        rt.SetStore(&store);
+        rt.AddSubsystem(&input);
+        rt.AddSubsystem(&physics);
+        rt.AddSubsystem(&ui);
+        rt.AddSubsystem(&audio);
+        game::RegisterScenes(rt);
+    }
+
+    void Load(const char* scene) { ASSERT_TRUE(rt.LoadSceneNow(scene)); }
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) rt.Frame(kFrame);
+    }
+    void Click(const std::string& name) {
+        std::string error;
+        auto at = ui.ButtonCentre(rt, name, error);
+        ASSERT_TRUE(at) << error;
+        input.QueueButton(eng::PointerButton::Primary, true, *at);
+        Step();
+        input.QueueButton(eng::PointerButton::Primary, false, *at);
+        Step();
+    }
+    GameManager& gm() { return *rt.FindComponent<GameManager>(); }
+
+    eng::Store store;
+    eng::InputSystem input;
+    eng::PhysicsSystem physics;
+    eng::UISystem ui;
+    eng::AudioSystem audio;
+    eng::Runtime rt;
+};
+
+// --- the controller's references ------------------------------------------------------------
+
+TEST_F(SceneTest, GameSceneSetsEveryControllerReferenceNamedAfterItsField) {
+    Load(game::kGameSceneName);
+    const std::set<std::string> tutorialOnly = {"tutorialText1", "tutorialText2", "canvasFinishTutorial"};
+    const auto refs = ReferencesOf(gm());
+    ASSERT_GE(refs.size(), 33u);
+    for (const auto& [field, object] : refs) {
+        if (tutorialOnly.count(field)) {
+            EXPECT_EQ(object, nullptr) << field;
+            continue;
+        }
+        ASSERT_NE(object, nullptr) << field << " is not set";
+        EXPECT_EQ(object->name, field) << "the object of " << field << " is " << object->path();
+    }
+    EXPECT_EQ(gm().statusGame, Status::BeforeStart);
+    EXPECT_FALSE(gm().isTutorial);
+    EXPECT_EQ(gm().normalStar.asset, "star_full");
+    EXPECT_EQ(gm().emtpyStar.asset, "star_empty");
+}
+
+TEST_F(SceneTest, TutorialSceneSetsItsControllerReferences) {
+    Load(game::kTutorialSceneName);
+    EXPECT_TRUE(gm().isTutorial);
+    EXPECT_EQ(gm().statusGame, Status::BeforeStart);
+    const auto refs = ReferencesOf(gm());
+    for (const char* field : {"tutorialText1", "tutorialText2", "canvasFinishTutorial", "particle", "background"}) {
+        ASSERT_NE(refs.at(field), nullptr) << field;
+        EXPECT_EQ(refs.at(field)->name, field);
+    }
+    EXPECT_FALSE(gm().canvasFinishTutorial->activeSelf());
+}
+
+// --- child layouts addressed by index ---------------------------------------------------------
+
+TEST_F(SceneTest, GameSceneHasTheChildLayoutsTheComponentsAddress) {
+    Load(game::kGameSceneName);
+    GameManager& g = gm();
+
+    // Records under the menu's player; the purse-change badge's amount.
+    EXPECT_NE(On<eng::Text>(Child(Child(g.canvasPlayer.get(), 1), 2)), nullptr);
+    EXPECT_NE(On<eng::Text>(Child(Child(g.canvasPlayer.get(), 2), 2)), nullptr);
+    EXPECT_NE(On<eng::Text>(Child(g.tradeDiamond.get(), 1)), nullptr);
+    EXPECT_NE(On<eng::Button>(Child(g.continueGO.get(), 0)), nullptr);
+
+    // Result sections.
+    for (int i : {1, 3, 5}) EXPECT_NE(On<eng::Text>(Child(g.resultLelvel.get(), i)), nullptr) << "level " << i;
+    for (int i : {1, 2, 3}) EXPECT_NE(On<eng::Image>(Child(Child(g.resultLelvel.get(), 7), i)), nullptr);
+    for (int i : {1, 2, 4, 6}) EXPECT_NE(On<eng::Text>(Child(g.resultEndless.get(), i)), nullptr) << "endless " << i;
+    EXPECT_NE(On<eng::Text>(Child(Child(g.resultEndless.get(), 8), 1)), nullptr);
+    for (int i : {0, 1, 2}) EXPECT_NE(On<eng::Image>(Child(g.listStarInGameplay.get(), i)), nullptr);
+
+    // Nine level tiles: 0 button, 1 number, 2 three star images.
+    const eng::GameObject* list = g.listButton.get();
+    ASSERT_EQ(list->transform().childCount(), GameManager::kButtonsPerPage);
+    for (int i = 0; i < GameManager::kButtonsPerPage; ++i) {
+        const eng::GameObject* tile = Child(list, i);
+        EXPECT_EQ(tile->name, "LevelButton" + std::to_string(i + 1));
+        EXPECT_NE(On<eng::Button>(Child(tile, 0)), nullptr);
+        EXPECT_NE(On<eng::Text>(Child(tile, 1)), nullptr);
+        for (int k = 0; k < 3; ++k) EXPECT_NE(On<eng::Image>(Child(Child(tile, 2), k)), nullptr);
+    }
+
+    // The player: a dynamic body tagged "Player" whose children 2-4 take the worn colour.
+    const eng::GameObject* player = rt.FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(On<eng::Rigidbody2D>(player), nullptr);
+    EXPECT_EQ(On<eng::Rigidbody2D>(player)->bodyType, eng::Rigidbody2D::BodyType::Dynamic);
+    for (int i : {2, 3, 4}) EXPECT_NE(On<eng::SpriteRenderer>(Child(player, i)), nullptr) << i;
+    const auto* thrower = On<game::ThrowHook>(player);
+    ASSERT_NE(thrower, nullptr);
+    EXPECT_NE(On<game::RopeScript>(thrower->hook.get()), nullptr);
+
+    // The camera: children 4 and 5 are the particle effects the player recolours.
+    const eng::GameObject* camera = rt.FindWithTag("MainCamera");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_NE(On<game::MainCamera>(camera), nullptr);
+    EXPECT_EQ(On<game::MainCamera>(camera)->target.get(), player);
+    for (int i : {4, 5}) EXPECT_NE(On<eng::ParticleSystem>(Child(camera, i)), nullptr) << i;
+}
+
+TEST_F(SceneTest, EveryBackgroundFillsTheViewBeforeAndAfterTheZoom) {
+    Load(game::kGameSceneName);
+    const auto* bm = rt.FindComponent<game::BackgroundManager>();
+    ASSERT_NE(bm, nullptr);
+    ASSERT_NE(bm->backgroundMain.get(), nullptr);
+    ASSERT_EQ(bm->listBackground.size(), 13u);
+    ASSERT_EQ(bm->beforeScaleList.size(), 13u);
+    ASSERT_EQ(bm->afterScaleList.size(), 13u);
+    std::set<std::string> pictures;
+    // The view of a 9:16 picture is 2 x size tall and 9/8 x size wide; the background sways and
+    // trails the camera, so it must overhang the view by half a unit on every side.
+    constexpr float kMargin = 0.5f;
+    for (size_t i = 0; i < 13; ++i) {
+        const eng::SpriteRenderer* sr = bm->listBackground[i].get();
+        ASSERT_NE(sr, nullptr);
+        pictures.insert(sr->sprite.asset);
+        for (auto [scale, size] : {std::pair{bm->beforeScaleList[i], 3.f}, std::pair{bm->afterScaleList[i], 5.6f}}) {
+            EXPECT_GE(sr->sprite.size.x * scale.x, size * 9.f / 8.f + 2.f * kMargin) << "background " << i;
+            EXPECT_GE(sr->sprite.size.y * scale.y, size * 2.f + 2.f * kMargin) << "background " << i;
+        }
+    }
+    EXPECT_EQ(pictures.size(), 13u);
+}
+
+// --- buttons ----------------------------------------------------------------------------------
+
+TEST_F(SceneTest, EveryButtonHasAListenerAndAUniqueName) {
+    Load(game::kGameSceneName);
+    std::map<std::string, int> names;
+    rt.ForEachObject([&](const eng::GameObject& o) { ++names[o.name]; });
+    int buttons = 0;
+    rt.ForEachObject([&](const eng::GameObject& o) {
+        const auto* b = o.GetComponent<eng::Button>();
+        if (!b) return;
+        ++buttons;
+        EXPECT_GE(b->listenerCount(), 1) << o.path() << " calls nothing";
+        // Level tiles are clicked by their tile's name; every other button by its own.
+        const std::string& clickable = o.name == "Button" ? o.transform().parent()->name : o.name;
+        EXPECT_EQ(names[clickable], 1) << clickable << " is not unique";
+    });
+    EXPECT_GE(buttons, 30);
+}
+
+TEST_F(SceneTest, MenuButtonsReachTheirHandlers) {
+    store.SetString(game::keys::Tutorial, "OK");
+    Load(game::kGameSceneName);
+    Step(2);
+    Click("ButtonClickPlay");
+    EXPECT_TRUE(gm().canvasSelectionMode->activeSelf());
+    Click("ButtonClickLevelMode");
+    EXPECT_TRUE(gm().canvasLevelMode->activeSelf());
+    EXPECT_FALSE(gm().canvasSelectionMode->activeSelf());
+    Click("ButtonClickNextPage");
+    EXPECT_EQ(gm().countPage, 2);
+    Click("ButtonClickPreviousPage");
+    Click("LevelButton1");
+    EXPECT_EQ(gm().statusGame, Status::InGame);
+    EXPECT_EQ(gm().textNameLevel->text, "Level 1");
+}
+
+// --- the opening and the long-lived managers ----------------------------------------------------
+
+TEST_F(SceneTest, TheMenuOpensWithThePlayerOnItsOpeningRope) {
+    Load(game::kGameSceneName);
+    Step();
+    EXPECT_EQ(gm().statusGame, Status::Start);
+    ASSERT_NE(game::ThrowHook::Instance, nullptr);
+    EXPECT_EQ(game::ThrowHook::Instance->count, 1);
+    EXPECT_FLOAT_EQ(eng::Camera::main()->orthographicSize, 3.f);
+}
+
+TEST_F(SceneTest, OneSoundManagerWithItsCoinSurvivesBootAndTwoLoads) {
+    Load("Boot");
+    Step(2);  // the boot scene loads the game scene at the end of its first frame
+    ASSERT_EQ(rt.activeSceneName(), game::kGameSceneName);
+    rt.LoadScene(game::kGameSceneName);
+    Step(2);
+    EXPECT_EQ(rt.CountComponents<game::SoundManager>(), 1);
+    ASSERT_NE(game::SoundManager::Instance, nullptr);
+    // The coin template must outlive the scene it came with, or every coin after the first
+    // load would be silent.
+    EXPECT_NE(game::SoundManager::Instance->soundCoin.get(), nullptr);
+    EXPECT_NE(game::SoundManager::Instance->audioSource.get(), nullptr);
+}
+
+}  // namespace
