@@ -74,7 +74,9 @@ void ThrowHook::Update() {
     // The shop's colour, every frame so a new choice shows at once. White stays when the stored
     // code is empty or damaged: the body must never turn transparent.
     eng::Color body = eng::Color::White();
-    eng::TryParseHtmlString("#" + prefs::GetString(keys::CurrentColor), body);
+    std::string code = "#";  // (built with += : "#" + string trips a false -Wrestrict in GCC 12)
+    code += prefs::GetString(keys::CurrentColor);
+    eng::TryParseHtmlString(code, body);
     for (const auto* part : {&flowBoxSR, &flowBoxSR2, &flowBoxSR3})
         if (eng::SpriteRenderer* sr = part->get()) sr->color = body;
 
