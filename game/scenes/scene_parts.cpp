@@ -139,7 +139,7 @@ eng::GameObject& BuildBackground(eng::Runtime& rt, eng::GameObject& target) {
     auto& manager = bg.AddComponent<BackgroundManager>();
     manager.backgroundMain = picture;
     for (int i = 0; i < BackgroundManager::kBackgroundCount; ++i) {
-        char name[16];
+        char name[32];  // room for any int, so the compiler sees no truncation
         std::snprintf(name, sizeof name, "background_%02d", i);
         // A holder of the picture only: never drawn itself.
         eng::SpriteRenderer& holder = MakeSprite(rt, &bg, name, {}, name, kBackgroundSize, layer::kBackground);

@@ -208,10 +208,10 @@ TEST_F(RuntimeTest, CloneRemapsReferencesInsideTheTemplateOnly) {
 
 struct Loader : eng::ComponentOf<Loader> {
     static constexpr std::string_view kTypeName = "Loader";
-    bool afterLoadCall = false;
+    static inline bool oldSceneSeenAfterLoadCall = false;  // the loader itself is gone by the check
     void Update() override {
         runtime().LoadScene("B");
-        afterLoadCall = runtime().Find("inA") != nullptr;  // the old scene is still there
+        oldSceneSeenAfterLoadCall = runtime().Find("inA") != nullptr;  // the old scene is still there
     }
 };
 
@@ -233,7 +233,7 @@ TEST_F(RuntimeTest, SceneLoadHappensAtTheEndOfTheFrameAndKeepsKeptObjects) {
     Ref<Loader> loaderRef = &loader;
     g_events.clear();
     Step();
-    EXPECT_TRUE(loader.afterLoadCall);  // (read before the sweep: the Ref below shows it went)
+    EXPECT_TRUE(Loader::oldSceneSeenAfterLoadCall);
     EXPECT_FALSE(loaderRef);
     EXPECT_EQ(rt.activeSceneName(), "B");
     EXPECT_EQ(builtB, 1);
