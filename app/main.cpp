@@ -23,6 +23,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
+#include "engine/ui/button.h"
 #include "engine/ui/ui_system.h"
 
 #ifndef HOOKRUN_ASSET_DIR
@@ -148,6 +149,12 @@ int main(int argc, char** argv) {
     };
     session.hooks.buttonCentre = [&ui, &runtime](const std::string& name, std::string& error) {
         return ui.ButtonCentre(runtime, name, error);
+    };
+    session.hooks.pressReaches = [&ui](eng::Vec2 at, const std::string& name) {
+        const eng::Button* hit = ui.ButtonAt(at);
+        for (const eng::GameObject* o = hit ? &hit->gameObject() : nullptr; o; o = o->transform().parent())
+            if (o->name == name) return true;
+        return false;
     };
     const int code = options.headless ? app::RunHeadless(options, script ? &*script : nullptr, session)
                                       : app::RunWindow(options, script ? &*script : nullptr, session, render);

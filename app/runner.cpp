@@ -69,6 +69,11 @@ bool ApplyFrameEvents(const Script& script, uint64_t frame, Session& s, bool& qu
                     error = LineRef(c) + ": click " + c.text + ": " + why;
                     return false;
                 }
+                if (s.hooks.pressReaches && !s.hooks.pressReaches(*p, c.text)) {
+                    eng::Log::Diagnostic(LineRef(c) + ": click " + c.text +
+                                         ": the button is hidden or covered; nothing is pressed");
+                    break;
+                }
                 s.input.QueueButton(eng::PointerButton::Primary, true, *p);
                 g_pendingUps[frame + 1].push_back(*p);
                 break;

@@ -24,6 +24,9 @@ struct PlatformHooks {
     // `name` (or of its first descendant with a button). Unknown or ambiguous names return
     // nullopt with `error` set. Hidden buttons still answer: the tap then simply hits nothing.
     std::function<std::optional<eng::Vec2>(const std::string& name, std::string& error)> buttonCentre;
+    // Whether a press at `at` would reach the button of the object named `name` (not hidden, not
+    // covered by another element). A click that would not reach it presses nothing.
+    std::function<bool(eng::Vec2 at, const std::string& name)> pressReaches;
     // Where the main camera shows a world point, in screen pixels; nullopt without a camera.
     std::function<std::optional<eng::Vec2>(eng::Vec2 world)> worldToScreen;
     // Draws the current frame offscreen and writes a PNG.

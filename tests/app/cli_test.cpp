@@ -74,6 +74,24 @@ TEST_F(Cli, DumpAtFrameThreeShowsTheGameSceneWithEveryField) {
     EXPECT_EQ(Read("e.json")["store"]["TotalDiamonds"], 42);
 }
 
+TEST_F(Cli, ClickPressesAShownButtonAndNothingForAHiddenOne) {
+    // On a fresh save Play opens the tutorial; the mode buttons are hidden in the main menu.
+    const std::string hidden = (dir / "hidden.json").string(), shown = (dir / "shown.json").string();
+    Result r = Hookrun("--headless --frames 80 --seed 1 --data-dir " + (dir / "data").string() + " --script " +
+                       Write("s.txt", "30 click ButtonClickEndlessMode\n40 dump " + hidden +
+                                          "\n50 click ButtonClickPlay\n60 dump " + shown + "\n"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    nlohmann::json before = Read("hidden.json");
+    EXPECT_EQ(before["scene"], "LightScene");
+    EXPECT_EQ(before["store"].value("Endless", -1), -1) << "a hidden button must not run its handler";
+    for (const auto& o : before["objects"]) {
+        if (o["name"] == "canvasMainMenu") {
+            EXPECT_TRUE(o["activeInHierarchy"].get<bool>());
+        }
+    }
+    EXPECT_EQ(Read("shown.json")["scene"], "Tutorial");
+}
+
 TEST_F(Cli, BadArgumentsExitTwoNamingTheProblem) {
     const struct {
         std::string args;
