@@ -71,6 +71,11 @@ public:
         drawDeltaRotation_ = rotationDelta;
     }
     Matrix drawMatrix() const;
+    // Where the object is drawn this frame (its position with the draw offsets applied).
+    Vec3 drawPosition() const {
+        const Matrix m = drawMatrix();
+        return {m.tx, m.ty, m.z};
+    }
 
 private:
     friend class GameObject;

@@ -73,14 +73,17 @@ void RopeScript::RenderLine() {
     if (!body) return;
     const eng::Vec3 playerAt = body->transform().position();
     if (eng::LineRenderer* line = lr.get()) {
+        // The line is a picture: its ends sit where the objects are drawn, so it stays on the body
+        // while physics draws the body interpolated between steps.
+        const eng::Vec3 playerDrawn = body->transform().drawPosition();
         const int n = static_cast<int>(Nodes.size());
         line->SetPositionCount(vertexCount);
         for (int i = 0; i < n; ++i)
             if (const eng::GameObject* link = Nodes[static_cast<size_t>(i)].get())
-                line->SetPosition(i, link->transform().position());
-        line->SetPosition(n, playerAt);
+                line->SetPosition(i, link->transform().drawPosition());
+        line->SetPosition(n, playerDrawn);
         // The chain's last vertex is drawn at the player: the line runs straight from the hook.
-        line->SetPosition(n - 1, playerAt);
+        line->SetPosition(n - 1, playerDrawn);
     }
 
     eng::GameObject* box = boxColliderRope.get();

@@ -199,6 +199,9 @@ TEST_F(Rope, PlayerSwingsAsAPendulumOfTheRopesLength) {
         farthest = std::max(farthest, x);
         previous = x;
         EXPECT_NEAR((PlayerAt() - pivot).Length(), length, 0.02f) << "frame " << f;
+        // The line ends where the body is drawn (interpolated between steps), not a step ahead.
+        const auto& line = *thrower->curHook->GetComponent<eng::LineRenderer>();
+        EXPECT_EQ(line.GetPosition(line.positionCount() - 1), playerObj->transform().drawPosition());
     }
     ASSERT_GE(crossings.size(), 2u);
     // Released 45° out: the period of a rigid pendulum (a disc on a rod) at that amplitude.
