@@ -143,17 +143,18 @@ private:
     friend const GameObject& detail::OwnerOf(const Component&);
     friend uint32_t detail::SlotOf(const Component&);
 
-    GameObject* owner_ = nullptr;
-    uint32_t slot_ = 0;         // index in the owner's component list
-    uint64_t order_ = 0;        // creation order across the runtime
+    // The per-frame loop's flag comes first, beside the vtable pointer: heap blocks are 16-byte
+    // aligned, so both always share one cache line and the loop touches one line per component.
+    // started && enabled && active in the hierarchy && !dying, kept up to date by every change.
+    bool updatable_ = false;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool onEnableCalled_ = false;
     bool dying_ = false;        // being swept this frame
-    // started && enabled && active in the hierarchy && !dying, kept up to date by every change
-    // of those, so the per-frame loop reads one flag and no other object.
-    bool updatable_ = false;
+    uint32_t slot_ = 0;         // index in the owner's component list
+    GameObject* owner_ = nullptr;
+    uint64_t order_ = 0;        // creation order across the runtime
     void RefreshUpdatable();
 };
 
