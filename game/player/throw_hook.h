@@ -46,6 +46,15 @@ public:
     // Checks nothing and plays no sound.
     void CreateNodeAtPosition(eng::Vec3 position);
 
+    // The level win: fills the win panel, stores stars and the next level's unlock when isSave,
+    // and stops the run (isFinish, isDeath). Called by the finish line.
+    void ShowFinshGameCanvas(bool isSave);
+    // The respawn after a paid or rewarded continue: the player at the trap that killed it, one
+    // fresh hook, the run frozen until the resume tap.
+    void NewSpawn();
+    // Drops the older hook when two are out; otherwise nothing.
+    void RemoveFirstRope();
+
     // Star rule: 1 when diamonds < 7*target/10 (integer), 2 below target, 3 from target on.
     static int StarsFor(int targetDiamonds, int diamondsTaken);
 
