@@ -252,7 +252,7 @@ public:
     void OnComponentRemoved(Component& c) override;
     void OnActiveChanged(GameObject& o, bool active) override;
 
-    class Impl;  // the world and the records behind the components (physics.cpp)
+    class Impl;  // the world and the records behind the components (physics_internal.h)
 
 private:
     friend class Rigidbody2D;

@@ -1,0 +1,171 @@
+// Colliders: the body each one belongs to (the nearest Rigidbody2D up its hierarchy, else a
+// static body of its own), its shape in that body's frame, and its Box2D fixture, rebuilt only
+// when the shape differs.
+#include "engine/physics/physics_internal.h"
+
+namespace eng {
+
+void PhysicsSystem::Impl::DestroyFixture(ColliderRecord& cr) {
+    if (!cr.fixture) return;
+    ForgetManualPairs(&cr);
+    if (cr.listed) Unlist(cr);
+    cr.owner->body->DestroyFixture(cr.fixture);
+    cr.fixture = nullptr;
+    cr.owner->massDirty = true;
+    massPending = true;
+}
+
+BodyRecord* PhysicsSystem::Impl::OwnBody(ColliderRecord& cr) {
+    auto rec = std::make_unique<BodyRecord>();
+    rec->soleCollider = &cr;
+    rec->object = cr.object;
+    rec->serial = cr.serial;
+    BodyRecord* p = rec.get();
+    bodies.push_back(std::move(rec));
+    EnsureBody(*p);
+    return p;
+}
+
+void PhysicsSystem::Impl::ResolveOwner(ColliderRecord& cr) {
+    cr.ownerDirty = false;
+    cr.ownerEpoch = ownerEpoch;
+    Rigidbody2D* rb = cr.object->GetComponentInParent<Rigidbody2D>();
+    BodyRecord* target = rb ? rb->link_.get() : nullptr;
+    if (target) {
+        if (cr.owner == target) return;
+        if (cr.ownsBody) {
+            DestroyBody(*cr.owner);  // also takes the fixture
+        } else {
+            DestroyFixture(cr);
+        }
+        cr.owner = target;
+        cr.ownsBody = false;
+        EnsureBody(*target);
+    } else if (!cr.ownsBody) {
+        DestroyFixture(cr);
+        cr.owner = OwnBody(cr);
+        cr.ownsBody = true;
+    }
+}
+
+ShapeKey PhysicsSystem::Impl::ComputeShape(const ColliderRecord& cr, const BodyRecord& owner) const {
+    const Collider2D& c = *cr.col;
+    // Collider-local units to the body's frame (which has no scale).
+    Affine m;
+    if (cr.object == owner.object) {
+        const Vec2 s = cr.object->transform().lossyScale();
+        m.a = s.x;
+        m.d = s.y;
+    } else {
+        for (const GameObject* g = cr.object; g && g != owner.object; g = g->transform().parent())
+            m = Mul(LocalOf(g->transform()), m);
+        const Vec2 s = owner.object->transform().lossyScale();
+        Affine scale;
+        scale.a = s.x;
+        scale.d = s.y;
+        m = Mul(scale, m);
+    }
+    ShapeKey k;
+    Vec2 centre = m.Point(c.offset);
+    if (!Finite(centre)) {
+        ReportNotFinite(*cr.object, "a collider offset or scale");
+        centre = {};
+    }
+    k.cx = centre.x;
+    k.cy = centre.y;
+    k.trigger = c.isTrigger;
+    const Vec2 ux = m.Dir({1.f, 0.f}), uy = m.Dir({0.f, 1.f});
+    if (c.kind_ == Collider2D::Kind::Circle) {
+        const auto& circle = static_cast<const CircleCollider2D&>(c);
+        k.circle = true;
+        k.radius = AtLeastMin(std::fabs(circle.radius) * std::max(ux.Length(), uy.Length()));
+    } else {
+        const auto& box = static_cast<const BoxCollider2D&>(c);
+        k.hx = AtLeastMin(0.5f * std::fabs(box.size.x) * ux.Length());
+        k.hy = AtLeastMin(0.5f * std::fabs(box.size.y) * uy.Length());
+        k.angle = (ux.y == 0.f && ux.x >= 0.f) ? 0.f : std::atan2(ux.y, ux.x);
+        if (!std::isfinite(k.angle)) k.angle = 0.f;
+    }
+    return k;
+}
+
+void PhysicsSystem::Impl::BuildFixture(ColliderRecord& cr, const ShapeKey& k) {
+    DestroyFixture(cr);
+    BodyRecord& owner = *cr.owner;
+    b2PolygonShape poly;
+    b2CircleShape circle;
+    b2FixtureDef fd;
+    if (k.circle) {
+        circle.m_p.Set(k.cx, k.cy);
+        circle.m_radius = k.radius;
+        fd.shape = &circle;
+    } else {
+        poly.SetAsBox(k.hx, k.hy, {k.cx, k.cy}, k.angle);
+        fd.shape = &poly;
+    }
+    fd.density = 0.f;  // the body's mass is set as a whole (ApplyMass)
+    fd.isSensor = k.trigger;
+    fd.userData.pointer = reinterpret_cast<uintptr_t>(&cr);
+    cr.fixture = owner.body->CreateFixture(&fd);
+    cr.shape = k;
+    owner.massDirty = true;
+    massPending = true;
+    UpdateListed(cr);
+    if (owner.type != Rigidbody2D::BodyType::Dynamic && owner.enabled) {
+        MarkMoved(owner);
+        WakeOverlapping(owner);
+    }
+}
+
+void PhysicsSystem::Impl::SyncCollider(ColliderRecord& cr) {
+    const Collider2D& c = *cr.col;
+    const Transform& t = cr.object->transform();
+    // On its body's own enabled object, what the body pass just read holds for it too.
+    const bool bodyRead = cr.owner && cr.owner->object == cr.object && cr.owner->seenSync == syncNo;
+    const uint64_t v = bodyRead ? cr.owner->seen : t.version();
+    const bool versionChanged = v != cr.version;
+    cr.version = v;
+    // The owner is looked for again when bodies came or went, or when the hierarchy may have
+    // changed: not for a collider whose body is on its own object, nor for one on a root
+    // object with a static body of its own.
+    const bool onOwnObject = cr.owner && cr.owner->object == cr.object;
+    bool lookAgain = cr.ownerDirty || cr.ownerEpoch != ownerEpoch;
+    if (!lookAgain && versionChanged)
+        lookAgain = !(onOwnObject && (cr.owner->rb || (cr.wasRoot && !t.parent())));
+    if (lookAgain) {
+        cr.wasRoot = !t.parent();
+        ResolveOwner(cr);
+    }
+    BodyRecord* owner = cr.owner;
+    if (!owner || !owner->body || !c.enabled() || !(bodyRead || cr.object->activeInHierarchy())) {
+        DestroyFixture(cr);
+        return;
+    }
+    bool fieldsChanged = !(c.offset == cr.offset) || c.isTrigger != cr.trigger;
+    if (c.kind_ == Collider2D::Kind::Circle) {
+        const float r = static_cast<const CircleCollider2D&>(c).radius;
+        fieldsChanged = fieldsChanged || r != cr.radius;
+        cr.radius = r;
+    } else {
+        const Vec2 size = static_cast<const BoxCollider2D&>(c).size;
+        fieldsChanged = fieldsChanged || !(size == cr.size);
+        cr.size = size;
+    }
+    cr.offset = c.offset;
+    cr.trigger = c.isTrigger;
+    if (cr.fixture && !fieldsChanged) {
+        if (!versionChanged) return;
+        // On its body's own object the shape depends on the object's scale alone.
+        if (owner->object == cr.object) {
+            const Vec2 lossy = t.lossyScale();
+            if (lossy == cr.lossy) return;
+            cr.lossy = lossy;
+        }
+    } else if (owner->object == cr.object) {
+        cr.lossy = t.lossyScale();
+    }
+    const ShapeKey k = ComputeShape(cr, *owner);
+    if (!cr.fixture || !(k == cr.shape)) BuildFixture(cr, k);
+}
+
+}  // namespace eng

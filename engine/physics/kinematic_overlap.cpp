@@ -1,0 +1,165 @@
+// The overlap test of non-dynamic pairs. Box2D keeps no contacts between two bodies that are
+// both static or kinematic, yet a code-moved obstacle with useFullKinematicContacts must report
+// touching them. Each collider on an enabled non-dynamic body is listed with its neighbours (the
+// other bodies' listed colliders whose margin boxes overlap its own); after a step every such
+// body that moved tests its colliders against their neighbours, and the pairs found touching are
+// reported as contacts.
+#include "engine/physics/physics_internal.h"
+
+namespace eng {
+
+void PhysicsSystem::Impl::ForgetManualPairs(ColliderRecord* cr) {
+    if (manualPairs.empty()) return;
+    std::erase_if(manualPairs, [&](uint64_t key) {
+        auto it = pairs.find(key);
+        if (it == pairs.end()) return true;
+        PairState& s = it->second;
+        if (s.a != cr && s.b != cr) return false;
+        Touch(key).manual = false;
+        return true;
+    });
+}
+
+void PhysicsSystem::Impl::ForgetManualPairsOfBody(BodyRecord& br) {
+    if (!br.body || manualPairs.empty()) return;
+    for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext())
+        if (ColliderRecord* cr = RecordOf(f)) ForgetManualPairs(cr);
+}
+
+bool PhysicsSystem::Impl::WantListed(const ColliderRecord& cr) {
+    return cr.fixture && cr.owner && cr.owner->enabled && cr.owner->type != Rigidbody2D::BodyType::Dynamic;
+}
+
+void PhysicsSystem::Impl::List(ColliderRecord& cr) {
+    b2AABB box = cr.fixture->GetAABB(0);
+    box.lowerBound -= b2Vec2(kNeighbourMargin, kNeighbourMargin);
+    box.upperBound += b2Vec2(kNeighbourMargin, kNeighbourMargin);
+    cr.box = box;
+    for (ColliderRecord* other : listed)
+        if (other->owner != cr.owner && b2TestOverlap(box, other->box)) {
+            cr.neighbours.push_back(other);
+            other->neighbours.push_back(&cr);
+        }
+    listed.push_back(&cr);
+    cr.listed = true;
+}
+
+void PhysicsSystem::Impl::Unlist(ColliderRecord& cr) {
+    for (ColliderRecord* other : cr.neighbours) std::erase(other->neighbours, &cr);
+    cr.neighbours.clear();
+    std::erase(listed, &cr);
+    cr.listed = false;
+}
+
+void PhysicsSystem::Impl::UpdateListed(ColliderRecord& cr) {
+    const bool want = WantListed(cr);
+    if (want == cr.listed) return;
+    if (want)
+        List(cr);
+    else
+        Unlist(cr);
+}
+
+void PhysicsSystem::Impl::UpdateListedOfBody(BodyRecord& br) {
+    if (!br.body) return;
+    for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext())
+        if (ColliderRecord* cr = RecordOf(f)) UpdateListed(*cr);
+}
+
+// The first contact point of two overlapping fixtures that Box2D keeps no contact for.
+Vec2 PhysicsSystem::Impl::ManualPoint(const b2Fixture* fa, const b2Fixture* fb) {
+    const b2Shape* sa = fa->GetShape();
+    const b2Shape* sb = fb->GetShape();
+    const b2Transform& xa = fa->GetBody()->GetTransform();
+    const b2Transform& xb = fb->GetBody()->GetTransform();
+    b2Manifold m;
+    m.pointCount = 0;
+    b2WorldManifold wm;
+    const bool ca = sa->GetType() == b2Shape::e_circle, cb = sb->GetType() == b2Shape::e_circle;
+    if (ca && cb) {
+        b2CollideCircles(&m, static_cast<const b2CircleShape*>(sa), xa, static_cast<const b2CircleShape*>(sb), xb);
+        if (m.pointCount > 0) wm.Initialize(&m, xa, sa->m_radius, xb, sb->m_radius);
+    } else if (!ca && !cb) {
+        b2CollidePolygons(&m, static_cast<const b2PolygonShape*>(sa), xa, static_cast<const b2PolygonShape*>(sb), xb);
+        if (m.pointCount > 0) wm.Initialize(&m, xa, sa->m_radius, xb, sb->m_radius);
+    } else if (!ca) {
+        b2CollidePolygonAndCircle(&m, static_cast<const b2PolygonShape*>(sa), xa,
+                                  static_cast<const b2CircleShape*>(sb), xb);
+        if (m.pointCount > 0) wm.Initialize(&m, xa, sa->m_radius, xb, sb->m_radius);
+    } else {
+        b2CollidePolygonAndCircle(&m, static_cast<const b2PolygonShape*>(sb), xb,
+                                  static_cast<const b2CircleShape*>(sa), xa);
+        if (m.pointCount > 0) wm.Initialize(&m, xb, sb->m_radius, xa, sa->m_radius);
+    }
+    if (m.pointCount > 0) return {wm.points[0].x, wm.points[0].y};
+    return AabbMeet(fa, fb);
+}
+
+bool PhysicsSystem::Impl::FullKinematic(const BodyRecord& br) {
+    return br.fullKinematic && br.type == Rigidbody2D::BodyType::Kinematic;
+}
+
+// Box2D keeps no contacts between two non-dynamic bodies. Code-moved obstacles must still
+// report touching static and kinematic bodies, so every non-dynamic body that moved in this
+// step tests its colliders against their non-dynamic neighbours, for the pairs where one
+// side wants full kinematic contacts; a pair touches until a test of a moved member finds it
+// apart.
+void PhysicsSystem::Impl::ManualOverlaps() {
+    ++manualStamp;
+    bool anyMoved = false;
+    for (BodyRecord* rec : movers) {
+        BodyRecord& br = *rec;
+        if (br.dead || !br.body || !br.enabled || br.type == Rigidbody2D::BodyType::Dynamic) continue;
+        anyMoved = true;
+        for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext()) {
+            ColliderRecord* cr = RecordOf(f);
+            if (!cr || !cr->listed) continue;
+            const b2AABB& aabb = f->GetAABB(0);
+            if (!cr->box.Contains(aabb)) {  // left its box: look for neighbours anew
+                Unlist(*cr);
+                List(*cr);
+            }
+            const b2Transform& xf = br.body->GetTransform();
+            const bool full = FullKinematic(br);
+            for (ColliderRecord* other : cr->neighbours) {
+                if (!full && !FullKinematic(*other->owner)) continue;
+                b2Fixture* g = other->fixture;
+                if (!b2TestOverlap(aabb, g->GetAABB(0))) continue;
+                if (!b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, xf, g->GetBody()->GetTransform())) continue;
+                FoundManual(f, g);
+            }
+        }
+    }
+    if (anyMoved && !manualPairs.empty())
+        std::erase_if(manualPairs, [&](uint64_t key) {
+            auto it = pairs.find(key);
+            if (it == pairs.end()) return true;
+            PairState& s = it->second;
+            if (s.manualStamp == manualStamp) return false;
+            if (!s.a->owner->moved && !s.b->owner->moved) return false;
+            Touch(key).manual = false;
+            return true;
+        });
+    for (BodyRecord* rec : movers) rec->moved = false;
+    movers.clear();
+}
+
+void PhysicsSystem::Impl::FoundManual(b2Fixture* fa, b2Fixture* fb) {
+    ColliderRecord* ra = RecordOf(fa);
+    ColliderRecord* rb = RecordOf(fb);
+    if (!ra || !rb) return;
+    const uint64_t key = Key(ra, rb);
+    PairState& s = Touch(key);
+    s.manualStamp = manualStamp;
+    if (s.manual) return;
+    s.manual = true;
+    manualPairs.push_back(key);
+    if (s.begun) return;
+    s.begun = true;
+    s.a = ra->serial < rb->serial ? ra : rb;
+    s.b = ra->serial < rb->serial ? rb : ra;
+    s.trigger = fa->IsSensor() || fb->IsSensor();
+    s.point = s.trigger ? Vec2{} : ManualPoint(fa, fb);
+}
+
+}  // namespace eng

@@ -1,0 +1,421 @@
+// The inside of the physics layer, shared by its files and included by nothing outside
+// engine/physics/: the constants and small geometry helpers, the records that stand behind the
+// components, and PhysicsSystem::Impl, the Box2D world with its bookkeeping.
+//
+// How the layer works: every physics component has a record here (BodyRecord, ColliderRecord,
+// JointRecord) that owns its Box2D object. Components and transforms change without telling
+// anyone, so before each step (and each press) SyncStructure compares every record with its
+// component and transform and applies what changed: bodies made, re-typed, enabled or disabled;
+// moves by code (kinematic bodies driven by velocity, others placed); fixtures rebuilt when their
+// shape differs; masses; joints. After the step: write-back, the overlap test of non-dynamic
+// pairs, and the begin events of PairState, sorted by collider creation order, delivered.
+//
+// Impl's members live in the file of their job:
+//   physics.cpp            PhysicsSystem itself: registration of components, hiding, the frame's
+//                          steps and the sync before each of them (SyncStructure)
+//   bodies.cpp             bodies: creation, type and fields, moves by code, showing and hiding,
+//                          mass, the write-back after a step, interpolated drawing
+//   colliders.cpp          colliders: the body each belongs to, its shape, its fixture
+//   joints.cpp             hinge joints: the anchor, making and updating the Box2D joint
+//   contacts.cpp           Box2D's contact callbacks, the touching state of pairs, the begin events
+//                          and their delivery
+//   kinematic_overlap.cpp  the overlap test of pairs of non-dynamic bodies, which Box2D skips
+//   presses.cpp            presses on colliders and the point query
+//   components.cpp         the components' own methods (velocities, forces, reaction, Inspect)
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+
+namespace eng {
+
+// The layer's own helpers, read unqualified in its files (see the using-directive below).
+namespace physics_internal {
+
+inline constexpr float kPi = 3.14159265358979323846f;
+inline constexpr float kDegToRad = kPi / 180.f;
+inline constexpr float kRadToDeg = 180.f / kPi;
+// Box2D needs shapes with an area: half extents and radii below this are raised to it (units).
+inline constexpr float kMinExtent = b2_linearSlop;
+// A kinematic body moved by code travels by velocity unless the move needs more than this per
+// step (units, radians); Box2D itself caps a step's travel at b2_maxTranslation (2 units).
+inline constexpr float kMaxDriveStep = 1.5f;
+inline constexpr float kMaxDriveTurn = 0.25f * kPi;
+// The inertia of a body without colliders is that of a disc of this radius (units).
+inline constexpr float kBareBodyRadius = 0.25f;
+// Frame times summed in floating point may fall a hair short of a whole step (seconds).
+inline constexpr double kStepSlack = 1e-7;
+// Margin of the boxes that keep each non-dynamic collider's neighbours (units): a collider that
+// stays within its box needs no new search for neighbours.
+inline constexpr float kNeighbourMargin = 0.5f;
+
+// To (-pi, pi]. Called for every move by code: no library call for the usual magnitudes.
+inline float WrapPi(float radians) {
+    if (radians >= -kPi && radians <= kPi) return radians;
+    const float turns = radians * (0.5f / kPi);
+    if (!(std::fabs(turns) < 1e6f)) return std::remainder(radians, 2.f * kPi);
+    const float whole = static_cast<float>(static_cast<int32_t>(turns + (turns >= 0.f ? 0.5f : -0.5f)));
+    return radians - whole * (2.f * kPi);
+}
+
+inline float NormalizeDegrees(float d) {
+    if (d >= 0.f && d < 360.f) return d;
+    float r = std::fmod(d, 360.f);
+    if (r < 0.f) r += 360.f;
+    return r;
+}
+
+inline b2BodyType ToB2(Rigidbody2D::BodyType t) {
+    switch (t) {
+        case Rigidbody2D::BodyType::Dynamic: return b2_dynamicBody;
+        case Rigidbody2D::BodyType::Kinematic: return b2_kinematicBody;
+        case Rigidbody2D::BodyType::Static: return b2_staticBody;
+    }
+    return b2_staticBody;
+}
+
+// A 2D affine map [a c tx; b d ty], as Transform::Matrix without depth.
+struct Affine {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Vec2 Point(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    Vec2 Dir(Vec2 p) const { return {a * p.x + c * p.y, b * p.x + d * p.y}; }
+};
+
+// Half extents and radii: at least kMinExtent, and a size that is not a number becomes that too.
+inline float AtLeastMin(float v) { return v > kMinExtent && std::isfinite(v) ? v : kMinExtent; }
+
+inline Affine Mul(const Affine& p, const Affine& l) {
+    Affine m;
+    m.a = p.a * l.a + p.c * l.b;
+    m.b = p.b * l.a + p.d * l.b;
+    m.c = p.a * l.c + p.c * l.d;
+    m.d = p.b * l.c + p.d * l.d;
+    m.tx = p.a * l.tx + p.c * l.ty + p.tx;
+    m.ty = p.b * l.tx + p.d * l.ty + p.ty;
+    return m;
+}
+
+inline Affine LocalOf(const Transform& t) {
+    const float r = t.localRotation() * kDegToRad;
+    const float cs = std::cos(r), sn = std::sin(r);
+    const Vec3 s = t.localScale();
+    const Vec3 p = t.localPosition();
+    return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, p.x, p.y};
+}
+
+inline Vec2 InverseApply(const Transform::Matrix& m, Vec2 world) {
+    const float det = m.a * m.d - m.b * m.c;
+    if (det == 0.f) return {0.f, 0.f};
+    const float x = world.x - m.tx, y = world.y - m.ty;
+    return {(m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det};
+}
+
+struct Pose {
+    Vec2 position;
+    float degrees = 0.f;  // world rotation, [0, 360)
+};
+
+inline bool Finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+inline bool Finite(const Pose& p) { return Finite(p.position) && std::isfinite(p.degrees); }
+
+// A pose or value that is not a number would corrupt Box2D's tree: it is refused and said once.
+inline void ReportNotFinite(const GameObject& o, std::string_view what) {
+    Log::DiagnosticOnce("physics.nan." + o.path(),
+                        "physics: " + o.path() + " was given " + std::string(what) + " that is not a number; ignored");
+}
+
+inline Pose WorldPose(const Transform& t) {
+    if (!t.parent()) {
+        const Vec3 p = t.localPosition();
+        return {{p.x, p.y}, NormalizeDegrees(t.localRotation())};
+    }
+    const Vec3 p = t.position();
+    return {{p.x, p.y}, t.rotation()};
+}
+
+inline void DeliverTo(GameObject& receiver, const std::function<void(Component&)>& call) {
+    if (!receiver.activeInHierarchy()) return;
+    // Handlers may add components: index, and re-read the size.
+    for (size_t i = 0; i < receiver.components().size(); ++i) {
+        Component* c = receiver.components()[i].get();
+        if (c && c->isActiveAndEnabled()) call(*c);
+    }
+}
+
+}  // namespace physics_internal
+
+using namespace physics_internal;
+
+namespace detail {
+
+struct ShapeKey {
+    bool circle = false;
+    float hx = 0, hy = 0;  // box half extents, body units
+    float cx = 0, cy = 0;  // centre in the body's frame
+    float angle = 0;       // box angle in the body's frame, radians
+    float radius = 0;
+    bool trigger = false;
+    friend bool operator==(const ShapeKey&, const ShapeKey&) = default;
+};
+
+struct BodyRecord {
+    std::shared_ptr<BodyRecord*> cell;        // shared with the Rigidbody2D's link
+    Rigidbody2D* rb = nullptr;                // null: the own static body of soleCollider
+    ColliderRecord* soleCollider = nullptr;
+    GameObject* object = nullptr;
+    b2Body* body = nullptr;
+    uint32_t serial = 0;
+    bool dead = false;
+    bool enabled = false;  // as applied to the b2Body
+    bool objectActive = false;  // its object's activeInHierarchy as of activityEpoch below
+    uint64_t activityEpoch = 0;
+
+    // The Rigidbody2D's fields as applied, to notice direct writes.
+    Rigidbody2D::BodyType type = Rigidbody2D::BodyType::Static;
+    float gravityScale = 1.f, linearDamping = 0.f, angularDamping = 0.f, mass = 1.f;
+    bool fixedRotation = false, bullet = false, fullKinematic = false;
+    bool massDirty = true;
+
+    // The transform as last seen: a different version with a different pose is a move by code.
+    uint64_t version = 0;
+    bool hadParent = false;
+    Vec2 localPos{};  // root objects: local xy and rotation
+    float localRot = 0.f;
+    Vec2 worldPos{};  // child objects: world xy and rotation
+    float worldRot = 0.f;
+
+    uint64_t seen = 0;      // the transform's version as read by the sync numbered seenSync
+    uint64_t seenSync = 0;
+    int driveSteps = 0;  // kinematic move by code still under way, in steps
+    bool moved = false;  // a non-dynamic body that moved or changed shape in this step
+
+    // Interpolation between the last two steps (body origin and angle, radians).
+    bool interpolate = false;
+    b2Vec2 prevPos{0, 0}, currPos{0, 0};
+    float prevAngle = 0.f, currAngle = 0.f;
+    bool offsetSet = false;
+};
+
+struct ColliderRecord {
+    std::shared_ptr<ColliderRecord*> cell;  // shared with the collider's link
+    Collider2D* col = nullptr;
+    GameObject* object = nullptr;
+    uint32_t serial = 0;
+    bool dead = false;
+    BodyRecord* owner = nullptr;
+    bool ownsBody = false;  // owner is its own static body
+    bool ownerDirty = true;
+    uint64_t ownerEpoch = 0;
+    b2Fixture* fixture = nullptr;
+    ShapeKey shape;
+    uint64_t version = 0;
+    bool wasRoot = false;  // its object had no parent when the owner was last looked for
+    // Field values and scale last looked at.
+    Vec2 size{}, offset{};
+    float radius = 0.f;
+    bool trigger = false;
+    Vec2 lossy{};
+    // On a non-dynamic body: its box (its AABB when listed, grown by kNeighbourMargin) and the
+    // non-dynamic colliders of other bodies whose boxes overlap it.
+    bool listed = false;
+    b2AABB box{};
+    std::vector<ColliderRecord*> neighbours;
+};
+
+struct JointRecord {
+    std::shared_ptr<JointRecord*> cell;  // shared with the hinge's link
+    PhysicsSystem::Impl* system = nullptr;
+    HingeJoint2D* hinge = nullptr;
+    GameObject* object = nullptr;
+    uint32_t serial = 0;
+    bool dead = false;
+    b2RevoluteJoint* joint = nullptr;
+    BodyRecord* a = nullptr;
+    BodyRecord* b = nullptr;
+    Rigidbody2D* own = nullptr;  // the Rigidbody2D on its object, as of ownEpoch
+    uint64_t ownEpoch = 0;
+    // The connection as last applied.
+    Rigidbody2D* connected = nullptr;
+    ObjectId connectedId{};
+    uint64_t request = 0;
+    bool useLimits = false, useMotor = false;
+    float lower = 0.f, upper = 0.f, speed = 0.f, torque = 0.f;
+};
+
+}  // namespace detail
+
+using detail::BodyRecord;
+using detail::ColliderRecord;
+using detail::JointRecord;
+using detail::ShapeKey;
+
+class PhysicsSystem::Impl : public b2ContactListener {
+public:
+    explicit Impl(Vec2 g) : world(b2Vec2(g.x, g.y)) { world.SetContactListener(this); }
+
+    b2World world;
+    std::vector<std::unique_ptr<BodyRecord>> bodies;  // registration order
+    std::vector<std::unique_ptr<ColliderRecord>> colliders;
+    std::vector<std::unique_ptr<JointRecord>> joints;
+    bool anyDead = false;
+    uint32_t nextSerial = 1;
+    uint64_t ownerEpoch = 1;  // bumped when a Rigidbody2D comes or goes: colliders look again
+    double accumulator = 0.0;  // seconds of game time not yet stepped
+    float stepDt = 1.f / 60.f;
+
+    // Touching state of a pair of colliders, keyed by their serials (lower first). A begin event
+    // is due when the pair began touching during a step and was not touching at the end of the
+    // step before: a fixture rebuilt between steps (its Box2D contact ends and begins again) or
+    // a contact that begins and ends inside one step is reported once.
+    struct PairState {
+        ColliderRecord* a = nullptr;
+        ColliderRecord* b = nullptr;
+        int box2dTouching = 0;  // Box2D contacts touching
+        bool manual = false;    // found by the non-dynamic overlap test
+        uint64_t manualStamp = 0;
+        bool touchingAtStepEnd = false;
+        bool begun = false;
+        bool trigger = false;
+        bool dirty = false;
+        Vec2 point{};
+    };
+    std::unordered_map<uint64_t, PairState> pairs;
+    std::vector<uint64_t> dirtyPairs;
+    std::vector<uint64_t> manualPairs;
+    uint64_t manualStamp = 0;
+    std::vector<ColliderRecord*> listed;  // colliders on enabled non-dynamic bodies
+    std::vector<BodyRecord*> movers;      // the bodies with `moved` set
+    bool anySleeping = true;  // a dynamic body was asleep after the last step
+    bool massPending = true;  // some body has massDirty set
+    uint64_t syncNo = 0;      // SyncStructure calls so far
+    uint64_t activityEpoch = 1;  // bumped by every change of an object's activeInHierarchy
+
+    struct Event {
+        uint64_t key;
+        ColliderRecord* a;
+        ColliderRecord* b;
+        Vec2 point;
+        bool trigger;
+    };
+    std::vector<Event> events;
+
+    static uint64_t Key(const ColliderRecord* x, const ColliderRecord* y) {
+        const uint32_t lo = std::min(x->serial, y->serial), hi = std::max(x->serial, y->serial);
+        return (static_cast<uint64_t>(lo) << 32) | hi;
+    }
+    static ColliderRecord* RecordOf(b2Fixture* f) {
+        return reinterpret_cast<ColliderRecord*>(f->GetUserData().pointer);
+    }
+
+    PairState& Touch(uint64_t key) {
+        PairState& s = pairs[key];
+        if (!s.dirty) {
+            s.dirty = true;
+            dirtyPairs.push_back(key);
+        }
+        return s;
+    }
+
+    // --- physics.cpp: the sync before each step and each press ----------------------------
+    void Compact();
+    void SyncStructure(int remaining);
+    void Step(float dt) {
+        stepDt = dt;
+        world.Step(dt, kVelocityIterations, kPositionIterations);
+    }
+
+    // --- bodies.cpp -----------------------------------------------------------------------
+    void MarkMoved(BodyRecord& br) {
+        if (br.moved) return;
+        br.moved = true;
+        movers.push_back(&br);
+    }
+    bool WantEnabled(BodyRecord& br) const {
+        if (br.activityEpoch != activityEpoch) {
+            br.activityEpoch = activityEpoch;
+            br.objectActive = br.object->activeInHierarchy();
+        }
+        if (!br.objectActive) return false;
+        return br.rb || br.soleCollider->col->enabled();
+    }
+    static bool ParamsChanged(const BodyRecord& br) {
+        const Rigidbody2D& rb = *br.rb;
+        return rb.bodyType != br.type || rb.gravityScale != br.gravityScale || rb.linearDamping != br.linearDamping ||
+               rb.angularDamping != br.angularDamping || rb.bullet != br.bullet ||
+               rb.fixedRotation != br.fixedRotation || rb.mass != br.mass ||
+               rb.useFullKinematicContacts != br.fullKinematic;
+    }
+    static void ClearDrawOffset(BodyRecord& br);
+    void DestroyBody(BodyRecord& br);
+    void RememberPose(BodyRecord& br, const Transform& t);
+    static bool PoseChanged(const BodyRecord& br, const Transform& t);
+    bool MovedByCode(BodyRecord& br, const Transform& t, uint64_t v, Pose& now);
+    void ResetInterpolation(BodyRecord& br);
+    void RestoreUserVelocity(BodyRecord& br);
+    void EnsureBody(BodyRecord& br);
+    void ApplyParams(BodyRecord& br);
+    void Teleport(BodyRecord& br, Pose p);
+    void ReconcileEnabled(BodyRecord& br);
+    void WakeOverlapping(BodyRecord& br);
+    void ApplyMass(BodyRecord& br);
+    void SyncPose(BodyRecord& br, int remaining);
+    void AfterStep();
+    void UpdateDrawOffsets(float alpha);
+
+    // --- colliders.cpp --------------------------------------------------------------------
+    static bool FieldsUnchanged(const ColliderRecord& cr) {
+        const Collider2D& c = *cr.col;
+        if (!(c.offset == cr.offset) || c.isTrigger != cr.trigger) return false;
+        if (c.kind_ == Collider2D::Kind::Circle) return static_cast<const CircleCollider2D&>(c).radius == cr.radius;
+        return static_cast<const BoxCollider2D&>(c).size == cr.size;
+    }
+    void DestroyFixture(ColliderRecord& cr);
+    BodyRecord* OwnBody(ColliderRecord& cr);
+    void ResolveOwner(ColliderRecord& cr);
+    ShapeKey ComputeShape(const ColliderRecord& cr, const BodyRecord& owner) const;
+    void BuildFixture(ColliderRecord& cr, const ShapeKey& k);
+    void SyncCollider(ColliderRecord& cr);
+
+    // --- joints.cpp -----------------------------------------------------------------------
+    void DestroyJoint(JointRecord& jr);
+    void DestroyJointsOf(const BodyRecord& br);
+    static void CaptureAnchor(HingeJoint2D& h, const Transform& own, const Transform& connected);
+    void SyncJoint(JointRecord& jr);
+
+    // --- contacts.cpp: Box2D callbacks (record only, never change the world), events ------
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    static Vec2 AabbMeet(const b2Fixture* fa, const b2Fixture* fb);
+    static Vec2 ContactPoint(b2Contact* contact);
+    void CollectEvents();
+    static GameObject& MainObject(const ColliderRecord& cr);
+    static void ForEachReceiver(const ColliderRecord& cr, const std::function<void(Component&)>& call);
+    void Deliver();
+
+    // --- kinematic_overlap.cpp ------------------------------------------------------------
+    void ForgetManualPairs(ColliderRecord* cr);
+    void ForgetManualPairsOfBody(BodyRecord& br);
+    static bool WantListed(const ColliderRecord& cr);
+    void List(ColliderRecord& cr);
+    void Unlist(ColliderRecord& cr);
+    void UpdateListed(ColliderRecord& cr);
+    void UpdateListedOfBody(BodyRecord& br);
+    static bool FullKinematic(const BodyRecord& br);
+    void ManualOverlaps();
+    void FoundManual(b2Fixture* fa, b2Fixture* fb);
+    static Vec2 ManualPoint(const b2Fixture* fa, const b2Fixture* fb);
+};
+
+}  // namespace eng
