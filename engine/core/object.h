@@ -111,6 +111,9 @@ public:
     virtual void Inspect(Fields&) const {}
     // UI elements report where they are drawn: screen pixels, origin top-left.
     virtual bool ScreenRect(float& /*x*/, float& /*y*/, float& /*w*/, float& /*h*/) const { return false; }
+    // What draws into the world reports its drawing order (larger is drawn later, on top), so
+    // that a press on overlapping colliders can go to the one drawn in front.
+    virtual bool DrawOrder(int& /*order*/) const { return false; }
 
     // Lifecycle, all called by the frame loop (runtime.h says when).
     virtual void Awake() {}    // creation-time set-up, inside the creating call

@@ -18,7 +18,8 @@
 // Events reach every active, enabled component of the collider's object and, when the collider
 // belongs to a body on an ancestor, of that body's object too (so a press on a child's box reaches
 // the body's owner). The "other" object of an event is the other collider's body object, or the
-// collider's own object when it has no body.
+// collider's own object when it has no body. A press reaches one collider only, the one drawn in
+// front where several overlap (ColliderAtPoint).
 //
 // Box2D never sees a call from inside its own callbacks: contacts are collected during a step and
 // delivered after it, so handlers may destroy, move, re-joint, hide or load a scene.
@@ -237,10 +238,19 @@ public:
     // Returning nothing (or no hook at all) lets presses land on no collider.
     void SetScreenToWorld(std::function<std::optional<Vec2>(Vec2 screen)> f) { screenToWorld_ = std::move(f); }
 
-    // The objects a press at `world` reaches, in delivery order: each collider under the point
-    // (triggers too, active objects only, in collider creation order) gives its own object and
-    // then its body's object, each object once.
+    // The objects of every collider under `world` (triggers too, active objects only), in
+    // collider creation order: each collider gives its own object and then its body's object,
+    // each object once.
     std::vector<GameObject*> OverlapPoint(Vec2 world);
+
+    // The one collider a press at `world` reaches: of those under the point (as OverlapPoint),
+    // the one drawn in front. That is the one nearest the camera (the lowest world z of its
+    // object), then the one with the highest drawing order, then the one created last. A
+    // collider's drawing order is the highest of the renderers on its object or, when its object
+    // draws nothing, on its body's object; a collider that draws nothing lies behind every one
+    // that does. Null when no collider is under the point. The press handlers of its object and
+    // of its body's object are the ones called.
+    Collider2D* ColliderAtPoint(Vec2 world);
 
     // Fixed steps run so far (tests and tools).
     uint64_t stepCount() const { return stepCount_; }

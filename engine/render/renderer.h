@@ -18,6 +18,11 @@ public:
     // Draws with the main camera's view. Called only for active, enabled renderers.
     virtual void Draw(DrawContext& dc) = 0;
 
+    bool DrawOrder(int& order) const override {
+        order = sortingOrder;
+        return true;
+    }
+
 private:
     friend class RenderSystem;
     uint64_t drawSeq_ = 0;  // creation order, given by the RenderSystem

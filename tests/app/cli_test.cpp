@@ -92,6 +92,38 @@ TEST_F(Cli, ClickPressesAShownButtonAndNothingForAHiddenOne) {
     EXPECT_EQ(Read("shown.json")["scene"], "Tutorial");
 }
 
+TEST_F(Cli, ATapOnTheBodyUnderTwoRopesCutsOneOfThem) {
+    // The opening rope and a thrown one: both rope boxes reach past the body, so its centre lies
+    // under both (and under the body's own collider).
+    const std::string lead = "1 set-string Tutorial OK\n10 click ButtonClickPlay\n20 click ButtonClickEndlessMode\n"
+                             "160 tap 600 200\n";
+    const std::string data = (dir / "data").string(), before = (dir / "before.json").string();
+    Result r = Hookrun("--headless --frames 175 --seed 1 --data-dir " + data + " --script " +
+                       Write("a.txt", lead + "175 dump " + before + "\n"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    auto playerAndHooks = [&](const nlohmann::json& d, nlohmann::json& player) {
+        int hooks = 0;
+        for (const auto& o : d["objects"]) {
+            if (o["name"] == "Player") player = o;
+            if (o["components"].contains("RopeScript")) ++hooks;
+        }
+        return hooks;
+    };
+    nlohmann::json player;
+    ASSERT_EQ(playerAndHooks(Read("before.json"), player), 2);
+    ASSERT_EQ(player["components"]["ThrowHook"]["count"], 2);
+
+    fs::remove_all(dir / "data");  // the same run again, with a tap on the body a frame later
+    const std::string after = (dir / "after.json").string();
+    const std::string tap = "176 world-tap " + std::to_string(player["position"][0].get<double>()) + " " +
+                            std::to_string(player["position"][1].get<double>()) + "\n";
+    r = Hookrun("--headless --frames 176 --seed 1 --data-dir " + data + " --script " +
+                Write("b.txt", lead + tap + "176 dump " + after + "\n"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(playerAndHooks(Read("after.json"), player), 1);
+    EXPECT_EQ(player["components"]["ThrowHook"]["count"], 1);
+}
+
 TEST_F(Cli, BadArgumentsExitTwoNamingTheProblem) {
     const struct {
         std::string args;

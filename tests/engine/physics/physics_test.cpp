@@ -1,7 +1,7 @@
 // The physics layer against what the game relies on: hinge physics (period, reaction force,
-// reconnection), once-only contacts and triggers, presses on rotated and child colliders, the
-// frame order, hidden objects, code-moved obstacles against static and kinematic bodies, fixed
-// steps and interpolation, determinism.
+// reconnection), once-only contacts and triggers, presses on rotated and child colliders and on
+// the one drawn in front, the frame order, hidden objects, code-moved obstacles against static
+// and kinematic bodies, fixed steps and interpolation, determinism.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -303,6 +303,84 @@ TEST_F(PhysicsTest, PressOnARotatedBoxHitsInsideAndMissesOutside) {
         Press(world);
         EXPECT_EQ(rec.presses - before, k.hit ? 1 : 0) << "local (" << k.local.x << ", " << k.local.y << ")";
     }
+}
+
+// Stands in for a renderer: draws nothing, reports its drawing order.
+struct Drawer : eng::ComponentOf<Drawer> {
+    static constexpr std::string_view kTypeName = "Drawer";
+    int order = 0;
+    bool DrawOrder(int& o) const override {
+        o = order;
+        return true;
+    }
+};
+
+TEST_F(PhysicsTest, PressReachesTheOneColliderDrawnInFront) {
+    // Two unit boxes over the pressed point, made in this order; nullopt: draws nothing.
+    struct Side {
+        float z = 0.f;
+        std::optional<int> order;
+        bool drawerEnabled = true;
+    };
+    struct Case {
+        const char* what;
+        Side first, second;
+        bool secondWins;
+    };
+    const Case cases[] = {
+        {"neither draws: the one made last", {}, {}, true},
+        {"the same order: the one made last", {0.f, 4}, {0.f, 4}, true},
+        {"one that draws is in front of one that does not", {0.f, -50}, {}, false},
+        {"a higher drawing order", {0.f, 3}, {0.f, 1}, false},
+        {"nearer the camera, whatever the order", {0.f, 9}, {-1.f, 0}, true},
+        {"a disabled renderer draws nothing", {0.f, 1}, {0.f, 5, false}, false},
+    };
+    float x = 0.f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        x += 10.f;  // each case in a place of its own
+        GameObject* made[2] = {};
+        Recorder* recs[2] = {};
+        const Side* sides[2] = {&c.first, &c.second};
+        for (int i = 0; i < 2; ++i) {
+            made[i] = &Make(i == 0 ? "first" : "second", {x, 0.f});
+            made[i]->transform().SetPosition({x, 0.f, sides[i]->z});
+            Box(*made[i], {1.f, 1.f}, /*trigger=*/true);
+            recs[i] = &Record(*made[i]);
+            if (sides[i]->order) {
+                auto& d = made[i]->AddComponent<Drawer>();
+                d.order = *sides[i]->order;
+                d.SetEnabled(sides[i]->drawerEnabled);
+            }
+        }
+        const int winner = c.secondWins ? 1 : 0;
+        EXPECT_EQ(physics.ColliderAtPoint({x + 0.2f, 0.1f}), made[winner]->GetComponent<BoxCollider2D>());
+        Press({x + 0.2f, 0.1f});
+        EXPECT_EQ(recs[winner]->presses, 1);
+        EXPECT_EQ(recs[1 - winner]->presses, 0);
+    }
+    EXPECT_EQ(physics.ColliderAtPoint({-5.f, 0.f}), nullptr);
+}
+
+TEST_F(PhysicsTest, ABodysChildBoxIsDrawnAsItsBodyAndPressesReachBoth) {
+    // The rope's shape: a body that draws, its child box that does not, over a box drawn a
+    // little lower that was made later.
+    GameObject& hook = Make("hook", {0.f, 0.f});
+    Body(hook, BodyType::Static);
+    hook.AddComponent<Drawer>().order = 5;
+    Recorder& hookRec = Record(hook);
+    GameObject& box = Make("box", {0.f, 0.f}, 0.f, &hook);
+    Box(box, {0.7f, 3.f}, true);
+    Recorder& boxRec = Record(box);
+    GameObject& post = Make("post", {0.f, 0.5f});
+    Box(post, {0.3f, 3.f});
+    post.AddComponent<Drawer>().order = 4;
+    Recorder& postRec = Record(post);
+
+    Press({0.f, 0.5f});
+    EXPECT_EQ(boxRec.presses, 1);
+    EXPECT_EQ(hookRec.presses, 1);
+    EXPECT_EQ(postRec.presses, 0);
 }
 
 TEST_F(PhysicsTest, HiddenObjectNeitherCollidesNorIsPressedAndLosesItsJoint) {

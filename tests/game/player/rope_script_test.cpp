@@ -165,6 +165,23 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"TutorialRespawnWaiting", false, true, true, true, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Rope, APressWhereTwoRopesOverlapCutsTheNewerOnly) {
+    const eng::Ref<GameObject> older = Throw({0.f, 3.f});
+    const eng::Ref<GameObject> newer = Throw({1.f, 3.f});
+    Settle();
+    ASSERT_EQ(thrower->count, 2);
+    // On the body: both boxes reach 0.5 past it, and the body's own collider lies there too.
+    const Vec2 onBody{0.05f, 0.1f};
+    Down(onBody);
+    EXPECT_EQ(thrower->count, 1);
+    EXPECT_FALSE(newer) << "the rope made last lies on top";
+    EXPECT_TRUE(older);
+    Up();
+    Down(onBody);  // the next press reaches the rope left
+    EXPECT_EQ(thrower->count, 0);
+    EXPECT_FALSE(older);
+}
+
 TEST_F(Rope, TutorialFirstCutSetsStep3OnceEvenBeforeAnyThrow) {
     gm->isTutorial = true;
     Throw({0.f, 3.f});  // the opening hook: not a throw by tap
