@@ -1,6 +1,7 @@
 #include "game/services/show_fps.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/core/runtime.h"
@@ -8,9 +9,13 @@
 namespace game {
 
 int ShowFPS::ShownRate(float averageSeconds) {
-    // Also catches 0, negative and NaN averages, whose reciprocal is no rate at all.
-    if (!(averageSeconds * kMaxShown > 1.f)) return kMaxShown;
-    return static_cast<int>(std::ceil(1.f / averageSeconds));
+    const float rate = std::ceil(1.f / averageSeconds);
+    // float(INT_MAX) is 2^31 exactly: every float below it converts to an int.
+    constexpr float kLimit = static_cast<float>(std::numeric_limits<int>::max());
+    if (rate >= kLimit) return std::numeric_limits<int>::max();  // a zero average gives infinity
+    if (rate < -kLimit) return std::numeric_limits<int>::min();
+    if (std::isnan(rate)) return 0;  // a NaN average is no rate at all
+    return static_cast<int>(rate);
 }
 
 void ShowFPS::Update() {

@@ -15,15 +15,13 @@ public:
     eng::Ref<eng::Text> fpsText;
     float deltaTime = 0.f;  // seconds of game time: moving average, weight 0.1 on the newest frame
 
-    // Highest rate shown. While the time scale is 0 the average frame time decays toward 0 and
-    // its reciprocal grows without bound (to infinity once the average underflows); the display
-    // stops at this value instead.
-    static constexpr int kMaxShown = 999;
-
     void Update() override;
     void Inspect(eng::Fields& f) const override { f("fpsText", fpsText)("deltaTime", deltaTime); }
 
-    // Whole frames per second shown for an average frame time (seconds), at most kMaxShown.
+    // Whole frames per second shown for an average frame time (seconds): the ceiling of its
+    // reciprocal. While the time scale is 0 the average decays toward 0 and the rate grows
+    // without bound, to infinity once the average underflows to 0; a rate beyond an int is
+    // shown as the int's limit.
     static int ShownRate(float averageSeconds);
 };
 
