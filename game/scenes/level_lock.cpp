@@ -7,7 +7,7 @@ void LevelLock::Sync() {
     if (!b) return;
     const bool locked = !b->interactable;
     if (eng::GameObject* p = padlock.get(); p && p->activeSelf() != locked) p->SetActive(locked);
-    if (eng::Text* t = number.get()) t->color.a = locked ? 0.f : 1.f;
+    if (eng::Text* t = number.get()) t->color = locked ? lockedColor : openColor;
 }
 
 }  // namespace game

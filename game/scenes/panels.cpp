@@ -167,12 +167,15 @@ LevelMode BuildLevelMode(eng::Runtime& rt, GameManager& gm) {
         for (int k = 0; k < 3; ++k)
             MakeImage(rt, row, "Star" + std::to_string(k + 1), {32.f + 48.f * static_cast<float>(k), 24.f, 46.f, 46.f},
                       "star_empty");
-        eng::Image& lock = MakeImage(rt, tile, "Lock", {110.f, 88.f, 90.f, 90.f}, "lock");
+        // Locked: a padlock badge over the tile's top-right corner, the number dimmed beside it.
+        eng::Image& lock = MakeImage(rt, tile, "Lock", {188.f, 34.f, 68.f, 68.f}, "lock");
         lock.gameObject().SetActive(false);
         auto& mark = tile.AddComponent<LevelLock>();
         mark.button = button;
         mark.number = number;
         mark.padlock = lock.gameObject();
+        mark.openColor = pal::kWhite;
+        mark.lockedColor = pal::kLavender;
     }
 
     // Page arrows and home, along the bottom.

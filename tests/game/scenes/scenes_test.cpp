@@ -246,6 +246,34 @@ TEST_F(SceneTest, MenuButtonsReachTheirHandlers) {
     EXPECT_EQ(gm().textNameLevel->text, "Level 1");
 }
 
+TEST_F(SceneTest, LockedLevelTilesShowTheirNumberBesideThePadlock) {
+    store.SetString(game::keys::Tutorial, "OK");
+    Load(game::kGameSceneName);
+    Step(2);
+    Click("ButtonClickPlay");
+    Click("ButtonClickLevelMode");
+    Step();
+    const eng::GameObject* list = gm().listButton.get();
+    for (int i : {0, 1, 8}) {  // a fresh save: level 1 open, 2 to 9 locked
+        SCOPED_TRACE("tile " + std::to_string(i + 1));
+        const eng::GameObject* tile = Child(list, i);
+        const bool locked = i > 0;
+        EXPECT_EQ(On<eng::Button>(Child(tile, 0))->interactable, !locked);
+        const auto* number = On<eng::Text>(Child(tile, 1));
+        EXPECT_EQ(number->text, std::to_string(i + 1));
+        EXPECT_EQ(number->color.a, 1.f) << "readable, locked or not";
+        const eng::GameObject* lock = Child(tile, 3);
+        ASSERT_EQ(lock->name, "Lock");
+        EXPECT_EQ(lock->activeInHierarchy(), locked);
+        // The padlock leaves the middle of the number free.
+        float nx, ny, nw, nh, lx, ly, lw, lh;
+        ASSERT_TRUE(number->ScreenRect(nx, ny, nw, nh));
+        ASSERT_TRUE(On<eng::Image>(lock)->ScreenRect(lx, ly, lw, lh));
+        const float cx = nx + nw / 2.f, cy = ny + nh / 2.f;
+        EXPECT_FALSE(cx >= lx && cx <= lx + lw && cy >= ly && cy <= ly + lh);
+    }
+}
+
 // --- the opening and the long-lived managers ----------------------------------------------------
 
 TEST_F(SceneTest, TheMenuOpensWithThePlayerOnItsOpeningRope) {
