@@ -48,6 +48,21 @@ Rank RankOf(const ColliderRecord& cr) {
     return r;
 }
 
+// Calls `f` for every live collider under `p`, in creation order, against the poses the code has
+// set this frame (even when no step has run since, as in a paused game).
+template <class F>
+void ForEachColliderAt(PhysicsSystem::Impl& s, Vec2 p, F&& f) {
+    s.SyncStructure(0);
+    const b2Vec2 point(p.x, p.y);
+    for (auto& rec : s.colliders) {
+        ColliderRecord& cr = *rec;
+        if (cr.dead || !cr.fixture || !cr.owner->enabled || !cr.object->activeInHierarchy()) continue;
+        const Pose pose = WorldPose(cr.owner->object->transform());
+        const b2Transform xf({pose.position.x, pose.position.y}, b2Rot(pose.degrees * kDegToRad));
+        if (cr.fixture->GetShape()->TestPoint(xf, point)) f(cr);
+    }
+}
+
 }  // namespace
 
 void PhysicsSystem::OnPressPhase(Runtime& rt) {
@@ -58,21 +73,6 @@ void PhysicsSystem::OnPressPhase(Runtime& rt) {
     Collider2D* hit = ColliderAtPoint(*world);
     if (const ColliderRecord* cr = hit ? hit->link_.get() : nullptr)
         Impl::ForEachReceiver(*cr, [](Component& c) { c.OnMouseDown(); });
-}
-
-// Calls `f` for every live collider under `p`, in creation order, against the poses the code has
-// set this frame (even when no step has run since, as in a paused game).
-template <class F>
-static void ForEachColliderAt(PhysicsSystem::Impl& s, Vec2 p, F&& f) {
-    s.SyncStructure(0);
-    const b2Vec2 point(p.x, p.y);
-    for (auto& rec : s.colliders) {
-        ColliderRecord& cr = *rec;
-        if (cr.dead || !cr.fixture || !cr.owner->enabled || !cr.object->activeInHierarchy()) continue;
-        const Pose pose = WorldPose(cr.owner->object->transform());
-        const b2Transform xf({pose.position.x, pose.position.y}, b2Rot(pose.degrees * kDegToRad));
-        if (cr.fixture->GetShape()->TestPoint(xf, point)) f(cr);
-    }
 }
 
 std::vector<GameObject*> PhysicsSystem::OverlapPoint(Vec2 p) {
