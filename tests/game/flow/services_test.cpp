@@ -92,7 +92,9 @@ TEST_F(ServicesTest, FrameRateStartsAtTenTimesTheRealOneAndRisesWithoutBoundWhil
         const int shown = std::stoi(fps.fpsText->text);
         rising = rising && shown > last;
         last = shown;
-        if (frames == 60) EXPECT_GT(shown, 999) << "a second into the pause";
+        if (frames == 60) {
+            EXPECT_GT(shown, 999) << "a second into the pause";
+        }
     }
     EXPECT_TRUE(rising) << "every paused frame shows a higher rate until the limit";
     EXPECT_EQ(last, std::numeric_limits<int>::max());
