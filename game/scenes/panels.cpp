@@ -259,8 +259,7 @@ eng::GameObject& BuildShop(eng::Runtime& rt, GameManager& gm) {
 
         // 4 the button over the whole item: 0 and 1 the price, 2 the owned mark.
         eng::Image& hit = MakePanel(rt, item, "Button", at(130.f, 130.f, 260.f, 260.f), "");
-        hit.color = pal::kWhite;
-        hit.color.a = 0.f;  // takes the finger, draws nothing
+        hit.color = WithAlpha(pal::kWhite, 0.f);  // takes the finger, draws nothing
         hit.gameObject().AddComponent<eng::Button>();
         MakeImage(rt, hit.gameObject(), "PriceIcon", at(76.f, 219.f, 46.f, 46.f), "diamond");
         MakeText(rt, hit.gameObject(), "PriceText", at(146.f, 219.f, 110.f, 40.f),

@@ -1,33 +1,28 @@
 // The shop as the game scene builds it: its colours and pages, the page arrows, the body shown in
 // the worn colour, and a purchase kept on disk across a scene reload and a restart of the app.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
-#include "engine/audio/audio_source.h"
-#include "engine/audio/audio_system.h"
 #include "engine/audio/clips.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "engine/input/input.h"
-#include "engine/physics/physics.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/store/store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphics.h"
-#include "engine/ui/html_color.h"
-#include "engine/ui/ui_system.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/keys.h"
 #include "game/menus/shop_display.h"
 #include "game/menus/shop_manager.h"
 #include "game/scenes/scenes.h"
-#include "game/services/sound_manager.h"
+#include "shop_app.h"
 
+namespace shoptest {
 namespace {
 
 namespace keys = game::keys;
@@ -35,35 +30,14 @@ using game::ShopManager;
 
 constexpr eng::Color kCyan{0x3B / 255.f, 1.f, 0xED / 255.f, 1.f};
 
-// One run of the app: the store on disk in `dir`, the subsystems, the game's scenes.
-struct App {
-    explicit App(const std::filesystem::path& dir) : store(dir) {
-        std::string error;
-        audio.Open(false, error);
-        ui.SetPictureSize(720, 1280);
-        rt.SetStore(&store);
-        rt.AddSubsystem(&input);
-        rt.AddSubsystem(&physics);
-        rt.AddSubsystem(&ui);
-        rt.AddSubsystem(&audio);
-        game::RegisterScenes(rt);
-    }
-    eng::Store store;
-    eng::InputSystem input;
-    eng::PhysicsSystem physics;
-    eng::UISystem ui;
-    eng::AudioSystem audio;
-    eng::Runtime rt;
-};
-
 class ShopSceneTest : public ::testing::Test {
 protected:
-    static constexpr double kFrame = 1.0 / 60.0;
-
     void SetUp() override {
         eng::Log::SetEcho(false);
+        // Per process and test: other builds may run the same tests at the same time.
         dir = std::filesystem::temp_directory_path() /
-              ("hookrun_shop_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("hookrun_shop_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         Start();
     }
@@ -74,7 +48,8 @@ protected:
 
     // Launches the app on the game scene's menu, as after the boot scene.
     void Start() {
-        app = std::make_unique<App>(dir);
+        app = std::make_unique<App>(dir, 720, 1280);
+        game::RegisterScenes(app->rt);
         ASSERT_TRUE(app->rt.LoadSceneNow(game::kGameSceneName));
         Step(2);
     }
@@ -87,26 +62,10 @@ protected:
         app->rt.LoadScene(game::kGameSceneName);
         Step(2);
     }
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) app->rt.Frame(kFrame);
-    }
-    // A finger's press and release on the button of the object named `name`; returns the click
-    // sound played ("" for none).
-    std::string Click(const std::string& name) {
-        eng::AudioSource& source = *game::SoundManager::Instance->audioSource;
-        source.clip = {};
-        std::string error;
-        auto at = app->ui.ButtonCentre(app->rt, name, error);
-        EXPECT_TRUE(at) << error;
-        if (!at) return "?";
-        app->input.QueueButton(eng::PointerButton::Primary, true, *at);
-        Step();
-        app->input.QueueButton(eng::PointerButton::Primary, false, *at);
-        Step();
-        return source.clip.name;
-    }
+    void Step(int frames = 1) { app->Step(frames); }
+    std::string Click(const std::string& name) { return app->Click(name); }
 
-    eng::Store& store() { return app->store; }
+    eng::Store& store() { return *app->store; }
     game::GameManager& gm() { return *game::GameManager::Instance; }
     ShopManager& shop() { return *gm().canvasShop->GetComponent<ShopManager>(); }
     static eng::GameObject* Child(const eng::GameObject* o, int i) { return o ? o->transform().GetChild(i) : nullptr; }
@@ -245,3 +204,4 @@ TEST_F(ShopSceneTest, APurchaseSurvivesASceneReloadAndARestart) {
 }
 
 }  // namespace
+}  // namespace shoptest

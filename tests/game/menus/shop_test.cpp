@@ -7,20 +7,19 @@
 #include <vector>
 
 #include "engine/audio/audio_source.h"
-#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "engine/input/input.h"
 #include "engine/store/store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
-#include "engine/ui/ui_system.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/keys.h"
 #include "game/menus/shop_manager.h"
 #include "game/services/sound_manager.h"
+#include "shop_app.h"
 
+namespace shoptest {
 namespace {
 
 namespace keys = game::keys;
@@ -33,21 +32,12 @@ constexpr eng::Color kRed{1.f, 0x3B / 255.f, 0x3F / 255.f, 0.5f};        // "FF3
 
 class ShopTest : public ::testing::Test {
 protected:
-    static constexpr double kFrame = 1.0 / 60.0;
-
     // The swatch colours of the items, in item order (scene configuration, set before Load).
     std::vector<eng::Color> swatches{kWhite, kCyan, kGreen, kRed};
 
     void SetUp() override {
         eng::Log::SetEcho(false);
-        std::string error;
-        audio.Open(false, error);
-        ui.SetPictureSize(1080, 1920);
-        rt.SetStore(&store);
-        rt.AddSubsystem(&input);
-        rt.AddSubsystem(&ui);
-        rt.AddSubsystem(&audio);
-        rt.RegisterScene("ShopScene", 1, [this](eng::Runtime& r) { Build(r); });
+        app.rt.RegisterScene("ShopScene", 1, [this](eng::Runtime& r) { Build(r); });
     }
 
     void Load() {
@@ -65,27 +55,14 @@ protected:
         else
             Reload();
     }
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) rt.Frame(kFrame);
-    }
+    void Step(int frames = 1) { app.Step(frames); }
     // Opens the shop as ButtonClickShowShop does.
     void Open() {
         gm().canvasShop->SetActive(true);
         Step();
     }
-    // Presses and releases on item i (from 1); returns the click sound it played, "" for none.
-    std::string ClickItem(int i) {
-        sound().audioSource->clip = {};
-        std::string error;
-        auto at = ui.ButtonCentre(rt, "ShopItem" + std::to_string(i), error);
-        EXPECT_TRUE(at) << error;
-        if (!at) return "?";
-        input.QueueButton(eng::PointerButton::Primary, true, *at);
-        Step();
-        input.QueueButton(eng::PointerButton::Primary, false, *at);
-        Step();
-        return sound().audioSource->clip.name;
-    }
+    // Clicks item i (from 1); returns the click sound it played, "" for none.
+    std::string ClickItem(int i) { return app.Click("ShopItem" + std::to_string(i)); }
     template <class F>
     std::string Sound(F&& action) {
         sound().audioSource->clip = {};
@@ -127,12 +104,9 @@ protected:
     bool NoticeShown() { return gm().tradeDiamond->activeSelf(); }
     std::string NoticeText() { return Child(*gm().tradeDiamond, 1).GetComponent<eng::Text>()->text; }
 
-    // Declared before the runtime so that they outlive its teardown.
-    eng::Store store;
-    eng::InputSystem input;
-    eng::UISystem ui;
-    eng::AudioSystem audio;
-    eng::Runtime rt;
+    App app;
+    eng::Store& store = *app.store;
+    eng::Runtime& rt = app.rt;
 
 private:
     static eng::RectTransform& Rect(eng::GameObject& o, eng::Vec2 size, eng::Vec2 at = {}) {
@@ -395,3 +369,4 @@ TEST_F(ShopTest, PagesStopAtTheEndsAndStillClick) {
 }
 
 }  // namespace
+}  // namespace shoptest
