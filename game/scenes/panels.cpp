@@ -3,6 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "engine/ui/html_color.h"
+#include "game/menus/shop_display.h"
+#include "game/menus/shop_manager.h"
 #include "game/scenes/level_lock.h"
 #include "game/scenes/ui_kit.h"
 
@@ -192,18 +195,118 @@ LevelMode BuildLevelMode(eng::Runtime& rt, GameManager& gm) {
 eng::GameObject& BuildShop(eng::Runtime& rt, GameManager& gm) {
     eng::GameObject& canvas = MakeModal(rt, "canvasShop", order::kShop);
     eng::GameObject& p = MakeSolidPanel(rt, canvas, kTallPanel, "panel");
-    MakeText(rt, p, "Title", {450.f, 140.f, 700.f, 110.f}, "SHOP", font::kTitle);
-    MakeText(rt, p, "Subtitle", {450.f, 235.f, 700.f, 50.f}, "Colours for your swinger", font::kLabel,
+    auto& shop = canvas.AddComponent<ShopManager>();
+    MakeText(rt, p, "Title", {450.f, 120.f, 700.f, 110.f}, "SHOP", font::kTitle);
+    MakeText(rt, p, "Subtitle", {450.f, 205.f, 700.f, 50.f}, "Colours for your swinger", font::kLabel,
              pal::kLavender);
 
-    // The item area: three pages, filled by the shop.
-    eng::Image& well = MakeImage(rt, p, "ListItem", {450.f, 770.f, 760.f, 960.f}, "", WithAlpha(pal::kInk, 0.3f));
-    MakeText(rt, well.gameObject(), "EmptyNote", {380.f, 480.f, 600.f, 120.f}, "New colours are on their way",
-             font::kLabel, pal::kSlate);
-    for (int i = 0; i < 3; ++i) {
-        eng::GameObject& page = MakeFill(rt, well.gameObject(), "Page" + std::to_string(i + 1));
-        page.SetActive(i == 0);
+    // Header: the body in the colour worn now, the purse, and the price. The purse sits where the
+    // purse-change badge appears, so a purchase's "-1000" shows over it, then the new total.
+    {
+        eng::GameObject& preview = MakeGroup(rt, p, "BodyPreview", {155.f, 340.f, 190.f, 190.f});
+        auto& body = preview.AddComponent<BodyPreview>();
+        const Box whole{95.f, 95.f, 190.f, 190.f};
+        body.parts.emplace_back(&MakeImage(rt, preview, "Halo", {95.f, 95.f, 230.f, 230.f}, "shop_glow",
+                                           WithAlpha(pal::kWhite, 0.22f)));
+        MakeImage(rt, preview, "Body", whole, "player_body");
+        for (const char* part : {"player_rim", "player_glow", "player_eyes"})
+            body.parts.emplace_back(&MakeImage(rt, preview, part, whole, part));
+        MakeImage(rt, preview, "Face", whole, "player_face");
+
+        eng::GameObject& purse = MakeBadge(rt, p, "Purse", {450.f, 340.f, 360.f, 120.f}, "diamond", "TextPurse",
+                                           "0", 60, pal::kYellow);
+        purse.AddComponent<PurseText>().text = purse.transform().GetChild(1)->GetComponent<eng::Text>();
+
+        eng::GameObject& price = MakeGroup(rt, p, "Price", {745.f, 340.f, 170.f, 120.f});
+        MakeText(rt, price, "Label", {85.f, 30.f, 170.f, 40.f}, "EACH", font::kSmall, pal::kLavender);
+        MakeImage(rt, price, "Icon", {38.f, 82.f, 50.f, 50.f}, "diamond");
+        MakeText(rt, price, "Amount", {108.f, 82.f, 100.f, 50.f}, std::to_string(ShopManager::kPrice), font::kLabel,
+                 pal::kYellow, TextAnchor::MiddleLeft);
     }
+
+    // Three pages of six colours, three by two. White comes first: it is the one owned and worn
+    // from the start. The first eight are the sparks' colours; the rest keep to the neon family,
+    // bright enough to light the body's rim.
+    static constexpr const char* kColours[] = {
+        "FFFFFF", "3BFFED", "41FF3B", "FFFB3B", "FFA23B", "FF3B3F",  // page 1
+        "FF3BEF", "3B62FF", "A63BFF", "3BB8FF", "3BFFA6", "B8FF3B",  // page 2
+        "FFD23B", "FF6E3B", "FF7AB6", "C6B3FF", "A8F4FF", "FFC8A0",  // page 3
+    };
+    constexpr int kPerPage = 6, kColumns = 3;
+    constexpr float kItem = 240.f;                       // item frame (shop_item.svg at 0.92)
+    constexpr float kPitchX = 255.f, kPitchY = 280.f;
+    constexpr float kScale = kItem / 260.f;              // from shop_item.svg's 260 px
+    auto at = [](float x, float y, float w, float h) {  // a box in shop_item.svg's pixels
+        return Box{x * kScale, y * kScale, w * kScale, h * kScale};
+    };
+
+    eng::Image& well = MakeImage(rt, p, "ListItem", {450.f, 780.f, 790.f, 590.f}, "", WithAlpha(pal::kInk, 0.3f));
+    for (int page = 0; page < ShopManager::kPageCount; ++page)
+        shop.listPage.emplace_back(&MakeFill(rt, well.gameObject(), "Page" + std::to_string(page + 1)));
+
+    int number = 0;
+    for (const char* code : kColours) {
+        eng::Color colour = pal::kWhite;
+        eng::TryParseHtmlString(std::string("#") + code, colour);
+        const int slot = number % kPerPage;
+        eng::GameObject& page = *shop.listPage[static_cast<size_t>(number / kPerPage)];
+        const float x = 395.f + kPitchX * static_cast<float>(slot % kColumns - 1);
+        const float y = 155.f + kPitchY * static_cast<float>(slot / kColumns);
+        eng::GameObject& item = MakeGroup(rt, page, "ShopItem" + std::to_string(++number), {x, y, kItem, kItem});
+
+        // 0-3 the frame and the lights of its swatch well.
+        MakeImage(rt, item, "Frame", at(130.f, 130.f, 260.f, 260.f), "shop_item");
+        MakeImage(rt, item, "Glow", at(130.f, 108.f, 230.f, 230.f), "shop_glow", WithAlpha(colour, 0.45f));
+        MakeImage(rt, item, "Ring", at(130.f, 108.f, 176.f, 176.f), "shop_ring", WithAlpha(colour, 0.8f));
+        MakeImage(rt, item, "Shadow", at(130.f, 122.f, 170.f, 170.f), "shop_glow", WithAlpha(pal::kInk, 0.8f));
+
+        // 4 the button over the whole item: 0 and 1 the price, 2 the owned mark.
+        eng::Image& hit = MakePanel(rt, item, "Button", at(130.f, 130.f, 260.f, 260.f), "");
+        hit.color = WithAlpha(pal::kWhite, 0.f);  // takes the finger, draws nothing
+        hit.gameObject().AddComponent<eng::Button>();
+        MakeImage(rt, hit.gameObject(), "PriceIcon", at(76.f, 219.f, 46.f, 46.f), "diamond");
+        MakeText(rt, hit.gameObject(), "PriceText", at(146.f, 219.f, 110.f, 40.f),
+                 std::to_string(ShopManager::kPrice), font::kSmall + 2, pal::kYellow);
+        eng::GameObject& owned = MakeGroup(rt, hit.gameObject(), "Owned", at(130.f, 130.f, 260.f, 260.f));
+        MakeImage(rt, owned, "Check", at(218.f, 42.f, 64.f, 64.f), "check");
+        MakeText(rt, owned, "Label", at(130.f, 219.f, 200.f, 38.f), "OWNED", font::kSmall - 4, pal::kLavender);
+        owned.SetActive(false);
+
+        // 5 and 6 the swatch in its socket; the swatch's colour is the item's colour.
+        MakeImage(rt, item, "Socket", at(130.f, 108.f, 160.f, 160.f), "shop_swatch", pal::kNight);
+        MakeImage(rt, item, "Swatch", at(130.f, 108.f, 148.f, 148.f), "shop_swatch", colour);
+
+        // 7 the in-use title: the lit frame and its tag.
+        eng::GameObject& inUse = MakeGroup(rt, item, "InUse", at(130.f, 130.f, 260.f, 260.f));
+        MakeImage(rt, inUse, "Highlight", at(130.f, 130.f, 260.f, 260.f), "shop_item_selected");
+        MakeText(rt, inUse, "Label", at(130.f, 219.f, 200.f, 38.f), "IN USE", font::kSmall - 2, pal::kInk);
+        inUse.SetActive(false);
+
+        shop.listItemShop.emplace_back(&item);
+    }
+
+    // Page arrows either side of the page dots, then the way out.
+    constexpr float kPagerY = 1165.f;
+    eng::Button& previous = MakeRoundButton(rt, p, "PreviosPage", {200.f, kPagerY, 120.f, 120.f},
+                                            "icon_page_previous", "", {});
+    eng::Button& next = MakeRoundButton(rt, p, "NextPage", {700.f, kPagerY, 120.f, 120.f}, "icon_page_next", "", {});
+    const eng::Ref<ShopManager> ref(shop);
+    previous.AddListener([ref] {
+        if (ShopManager* s = ref.get()) s->PreviosPage();
+    });
+    next.AddListener([ref] {
+        if (ShopManager* s = ref.get()) s->NextPage();
+    });
+    auto& pager = p.AddComponent<ShopPager>();
+    pager.shop = shop;
+    pager.previous = previous.gameObject();
+    pager.next = next.gameObject();
+    pager.dotLit = pal::kCyan;
+    pager.dotUnlit = WithAlpha(pal::kSlate, 0.7f);
+    for (int page = 0; page < ShopManager::kPageCount; ++page)
+        pager.dots.emplace_back(&MakeImage(rt, p, "PageDot" + std::to_string(page + 1),
+                                           {400.f + 50.f * static_cast<float>(page), kPagerY, 30.f, 30.f},
+                                           "shop_swatch", pager.dotUnlit));
 
     MakeButton(rt, p, "ButtonClickHomeShop", {450.f, 1355.f, 560.f, 150.f}, ButtonStyle::Secondary, "BACK",
                "icon_back", Call(gm, &GameManager::ButtonClickHome));

@@ -214,6 +214,7 @@ TEST_F(SceneTest, EveryBackgroundFillsTheViewBeforeAndAfterTheZoom) {
 
 TEST_F(SceneTest, EveryButtonHasAListenerAndAUniqueName) {
     Load(game::kGameSceneName);
+    gm().canvasShop->SetActive(true);  // the shop binds its items' buttons as it is first shown
     std::map<std::string, int> names;
     rt.ForEachObject([&](const eng::GameObject& o) { ++names[o.name]; });
     int buttons = 0;
@@ -222,7 +223,7 @@ TEST_F(SceneTest, EveryButtonHasAListenerAndAUniqueName) {
         if (!b) return;
         ++buttons;
         EXPECT_GE(b->listenerCount(), 1) << o.path() << " calls nothing";
-        // Level tiles are clicked by their tile's name; every other button by its own.
+        // Level tiles and shop items are clicked by their tile's name; every other button by its own.
         const std::string& clickable = o.name == "Button" ? o.transform().parent()->name : o.name;
         EXPECT_EQ(names[clickable], 1) << clickable << " is not unique";
     });

@@ -1,0 +1,57 @@
+#include "game/menus/shop_display.h"
+
+#include <string>
+
+#include "engine/ui/html_color.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/keys.h"
+#include "game/flow/prefs.h"
+
+namespace game {
+
+namespace {
+
+// The alpha of an arrow's picture and of the pictures on it (the icon).
+void SetArrowAlpha(eng::GameObject* arrow, float alpha) {
+    if (!arrow) return;
+    if (auto* img = arrow->GetComponent<eng::Image>()) img->color.a = alpha;
+    for (int i = 0; i < arrow->transform().childCount(); ++i)
+        if (auto* img = arrow->transform().GetChild(i)->GetComponent<eng::Image>()) img->color.a = alpha;
+}
+
+}  // namespace
+
+void BodyPreview::Sync() {
+    eng::Color worn = eng::Color::White();
+    std::string code = "#";
+    code += prefs::GetString(keys::CurrentColor);
+    eng::TryParseHtmlString(code, worn);  // leaves white when the code is empty or damaged
+    for (const eng::Ref<eng::Image>& part : parts)
+        if (eng::Image* img = part.get()) img->color = {worn.r, worn.g, worn.b, img->color.a};
+}
+
+void PurseText::Sync() {
+    eng::Text* t = text.get();
+    if (!t) return;
+    t->SetText(std::to_string(prefs::GetInt(keys::TotalDiamonds)));
+    // The purse-change badge is drawn over the purse and is not quite opaque: the old total
+    // would show through the amount.
+    const GameManager* gm = GameManager::Instance;
+    const eng::GameObject* badge = gm ? gm->tradeDiamond.get() : nullptr;
+    t->color.a = badge && badge->activeInHierarchy() ? 0.f : 1.f;
+}
+
+void ShopPager::Sync() {
+    const ShopManager* s = shop.get();
+    if (!s) return;
+    SetArrowAlpha(previous.get(), s->countPage > 0 ? 1.f : kDimmedAlpha);
+    SetArrowAlpha(next.get(), s->countPage < ShopManager::kPageCount - 1 ? 1.f : kDimmedAlpha);
+    for (size_t i = 0; i < dots.size(); ++i)
+        if (eng::Image* dot = dots[i].get()) dot->color = static_cast<int>(i) == s->countPage ? dotLit : dotUnlit;
+}
+
+void ShopPager::Inspect(eng::Fields& f) const {
+    f("shop", shop)("previous", previous)("next", next)("dots", dots)("dotLit", dotLit)("dotUnlit", dotUnlit);
+}
+
+}  // namespace game
