@@ -1404,7 +1404,8 @@ void PhysicsSystem::OnPhysicsPhase(Runtime& rt) {
 
 void PhysicsSystem::OnPressPhase(Runtime& rt) {
     const InputSystem* input = rt.GetSubsystem<InputSystem>();
-    if (!input || !input->GetButtonDown(PointerButton::Primary) || !screenToWorld_) return;
+    if (!input || !input->GetButtonDown(PointerButton::Primary) || input->gameInputBlocked() || !screenToWorld_)
+        return;
     const std::optional<Vec2> world = screenToWorld_(input->primaryDownPosition());
     if (!world) return;
     for (GameObject* o : OverlapPoint(*world)) DeliverTo(*o, [](Component& c) { c.OnMouseDown(); });
