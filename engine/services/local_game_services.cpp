@@ -395,9 +395,10 @@ void LocalGameServices::BuildAchievements(Runtime& rt, GameObject& panel) {
                  at ? palette::kWhite : palette::kSlate);
         AddText(rt, row, "Name", {300.f, kAchievementH / 2, 400.f, kAchievementH}, a.name, 44,
                 at ? palette::kWhite : palette::kLavender, TextAnchor::MiddleLeft);
-        AddText(rt, row, "State", {620.f, kAchievementH / 2, 280.f, kAchievementH},
-                at ? "Unlocked " + LocalTime(*at, "%Y-%m-%d") : std::string("Locked"), 32,
-                at ? palette::kGreen : palette::kSlate, TextAnchor::MiddleRight);
+        AddText(rt, row, "State", {590.f, kAchievementH / 2, 340.f, kAchievementH},
+                at ? "Unlocked " + LocalTime(*at, "%Y-%m-%d") : std::string("Locked"), 30,
+                at ? palette::kGreen : palette::kSlate, TextAnchor::MiddleRight)
+            .wrap = false;
     }
 }
 

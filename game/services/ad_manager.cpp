@@ -19,6 +19,13 @@ bool ContinueWaiting(const ThrowHook* hook) {
     return hook && hook->isDeath && !hook->isFinish && !hook->isContinue && hook->gameObjectDeath;
 }
 
+// The handle taken at set-up while the app still has it (a service taken out of the running app
+// is not called again).
+eng::RewardedVideoAd* LiveHandle() {
+    eng::RewardedVideoAd* ad = AdManager::m_RewardBasedVideoAd;
+    return ad && ad == eng::RewardedVideoAd::Shared() ? ad : nullptr;
+}
+
 }  // namespace
 
 void AdManager::Awake() {
@@ -53,7 +60,7 @@ void AdManager::OnDestroy() {
 }
 
 void AdManager::Unsubscribe() {
-    if (eng::RewardedVideoAd* ad = m_RewardBasedVideoAd) {
+    if (eng::RewardedVideoAd* ad = LiveHandle()) {
         ad->OnAdLoaded.Unsubscribe(tokens_.loaded);
         ad->OnAdOpening.Unsubscribe(tokens_.opening);
         ad->OnAdRewarded.Unsubscribe(tokens_.rewarded);
@@ -75,7 +82,7 @@ void AdManager::ShowRewardAd2() { Request(m_RewardAdId2); }
 
 void AdManager::Request(std::string_view adUnitId) {
     isPaused = true;
-    if (eng::RewardedVideoAd* ad = m_RewardBasedVideoAd) ad->LoadAd(eng::AdRequest{}, adUnitId);
+    if (eng::RewardedVideoAd* ad = LiveHandle()) ad->LoadAd(eng::AdRequest{}, adUnitId);
     StartPause();
 }
 
