@@ -243,6 +243,7 @@ bool LocalGameServices::Ready(const char* operation) const {
 void LocalGameServices::Initialize(const ClientConfiguration&) { initialized_ = true; }
 
 void LocalGameServices::Authenticate(Completion done) {
+    ++signInAttempts_;
     if (Ready("sign-in") && mode_ == Mode::Online) signedIn_ = true;
     Complete(std::move(done), signedIn_);
 }

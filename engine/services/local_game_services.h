@@ -65,6 +65,7 @@ public:
 
     Mode mode() const { return mode_; }
     bool signedIn() const { return signedIn_; }
+    int signInAttempts() const { return signInAttempts_; }
     bool persistent() const { return persistent_; }
     const std::filesystem::path& databasePath() const { return path_; }
     ScreenKind screen() const { return screen_; }
@@ -111,6 +112,7 @@ private:
     bool persistent_ = false;
     bool initialized_ = false;
     bool signedIn_ = false;
+    int signInAttempts_ = 0;
     ScreenKind screen_ = ScreenKind::None;
     overlay::Screen overlay_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the screen's listener
