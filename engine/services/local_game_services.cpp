@@ -405,6 +405,8 @@ void LocalGameServices::BuildAchievements(Runtime& rt, GameObject& panel) {
 
 void LocalGameServices::BuildNotSignedIn(Runtime& rt, GameObject& panel) {
     using namespace overlay;
+    AddImage(rt, panel, "Icon", {kPanelW / 2, 430.f, 200.f, 200.f},
+             screen_ == ScreenKind::Leaderboards ? "icon_trophy" : "icon_medal", palette::kSlate);
     AddText(rt, panel, "NotSignedIn", {kPanelW / 2, 620.f, kInnerW, 120.f}, "You are not signed in", 60);
     AddText(rt, panel, "Offline", {kPanelW / 2, 780.f, kInnerW, 200.f},
             mode_ == Mode::Offline ? "The game services are offline. Your records stay saved in the game."
