@@ -310,24 +310,20 @@ void LocalGameServices::CloseScreen() {
     screen_ = ScreenKind::None;
 }
 
-void LocalGameServices::ShowLeaderboardUI() {
+void LocalGameServices::ShowLeaderboardUI() { ShowScreen(ScreenKind::Leaderboards); }
+void LocalGameServices::ShowAchievementsUI() { ShowScreen(ScreenKind::Achievements); }
+
+void LocalGameServices::ShowScreen(ScreenKind kind) {
+    const bool boards = kind == ScreenKind::Leaderboards;
     Runtime* rt = Runtime::Current();
-    if (!rt || !Ready("the leaderboards screen")) return;
-    GameObject& panel = OpenScreen(*rt, ScreenKind::Leaderboards, "Leaderboards");
-    if (signedIn_)
+    if (!rt || !Ready(boards ? "the leaderboards screen" : "the achievements screen")) return;
+    GameObject& panel = OpenScreen(*rt, kind, boards ? "Leaderboards" : "Achievements");
+    if (!signedIn_)
+        BuildNotSignedIn(*rt, panel);
+    else if (boards)
         BuildLeaderboards(*rt, panel);
     else
-        BuildNotSignedIn(*rt, panel);
-}
-
-void LocalGameServices::ShowAchievementsUI() {
-    Runtime* rt = Runtime::Current();
-    if (!rt || !Ready("the achievements screen")) return;
-    GameObject& panel = OpenScreen(*rt, ScreenKind::Achievements, "Achievements");
-    if (signedIn_)
         BuildAchievements(*rt, panel);
-    else
-        BuildNotSignedIn(*rt, panel);
 }
 
 namespace {

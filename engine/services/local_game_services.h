@@ -99,6 +99,7 @@ private:
     void WriteFailed(const std::string& what);
     bool Knows(std::string_view id, bool leaderboard) const;
     bool Ready(const char* operation) const;
+    void ShowScreen(ScreenKind kind);
     GameObject& OpenScreen(Runtime& rt, ScreenKind kind, std::string_view title);
     void BuildLeaderboards(Runtime& rt, GameObject& panel);
     void BuildAchievements(Runtime& rt, GameObject& panel);

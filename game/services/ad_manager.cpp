@@ -7,6 +7,7 @@
 #include "game/flow/object_util.h"
 #include "game/flow/prefs.h"
 #include "game/player/throw_hook.h"
+#include "game/services/single_instance.h"
 
 namespace game {
 
@@ -28,15 +29,7 @@ eng::RewardedVideoAd* LiveHandle() {
 
 }  // namespace
 
-void AdManager::Awake() {
-    // The manager of an earlier scene is still alive: this copy is the duplicate.
-    if (runtime().CountComponents<AdManager>() >= 2) {
-        runtime().Destroy(gameObject());
-        return;
-    }
-    Instance = this;
-    runtime().KeepAcrossLoads(gameObject());
-}
+void AdManager::Awake() { ClaimSingleInstance(*this, Instance); }
 
 void AdManager::Start() {
     if (Instance != this) return;

@@ -3,18 +3,11 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/services/game_services.h"
+#include "game/services/single_instance.h"
 
 namespace game {
 
-void GooglePlayService::Awake() {
-    // The front of an earlier scene is still alive: this copy is the duplicate.
-    if (runtime().CountComponents<GooglePlayService>() >= 2) {
-        runtime().Destroy(gameObject());
-        return;
-    }
-    Instance = this;
-    runtime().KeepAcrossLoads(gameObject());
-}
+void GooglePlayService::Awake() { ClaimSingleInstance(*this, Instance); }
 
 void GooglePlayService::Start() {
     if (Instance != this) return;
