@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     std::string audioError;
     audio.Open(!options.headless, audioError);  // on failure it has said so once and stays silent
     // The platform services' desktop stand-ins; after the input, whose back key they read.
-    eng::LocalRewardedVideo ads(*eng::ParseAdsMode(options.ads));
+    eng::LocalRewardedVideo ads(*eng::ParseAdsMode(options.ads), game::AdCard());
     eng::LocalGameServices services(*eng::ParseServicesMode(options.services), game::ServicesCatalogue(),
                                     options.dataDir);
     eng::Runtime runtime;

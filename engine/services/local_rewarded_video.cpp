@@ -16,7 +16,7 @@ std::optional<LocalRewardedVideo::Mode> ParseAdsMode(std::string_view text) {
     return std::nullopt;
 }
 
-LocalRewardedVideo::LocalRewardedVideo(Mode mode) : mode_(mode) {}
+LocalRewardedVideo::LocalRewardedVideo(Mode mode, Card card) : mode_(mode), look_(std::move(card)) {}
 
 LocalRewardedVideo::~LocalRewardedVideo() { *alive_ = false; }
 
@@ -90,11 +90,11 @@ void LocalRewardedVideo::UpdateCountdown() {
 void LocalRewardedVideo::BuildCard(Runtime& rt) {
     using namespace overlay;
     GameObject& root = card_.Open(rt, "RewardedVideoCard", palette::kInk);
-    AddImage(rt, root, "Art", {540.f, 960.f, 1080.f, 1920.f}, "ad_card");
+    if (!look_.art.empty()) AddImage(rt, root, "Art", {540.f, 960.f, 1080.f, 1920.f}, look_.art);
     AddText(rt, root, "Sponsor", {380.f, 110.f, 640.f, 80.f}, "Sponsored video", 40, palette::kLavender,
             TextAnchor::MiddleLeft);
-    AddImage(rt, root, "Logo", {540.f, 1540.f, 860.f, 271.f}, "title_logo");
-    AddText(rt, root, "Headline", {540.f, 1710.f, 960.f, 80.f}, "Swing further. Cut faster.", 56, palette::kWhite);
+    if (!look_.logo.empty()) AddImage(rt, root, "Logo", {540.f, 1540.f, 860.f, 271.f}, look_.logo);
+    AddText(rt, root, "Headline", {540.f, 1710.f, 960.f, 80.f}, look_.headline, 56, palette::kWhite);
     countdown_ = &AddText(rt, root, "Countdown", {540.f, 1820.f, 960.f, 80.f}, "", 48, palette::kYellow);
     std::weak_ptr<bool> alive = alive_;
     AddCloseButton(rt, root, "ButtonCloseVideo", {960.f, 120.f, 150.f, 150.f}, [this, alive] {

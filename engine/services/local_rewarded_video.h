@@ -7,7 +7,7 @@
 // to the runtime after the InputSystem.
 //
 // Objects while a video shows: "RewardedVideoCard" (a canvas above the game), with "Backdrop",
-// "Art", "Sponsor", "Logo", "Headline", "Countdown" and the close button "ButtonCloseVideo".
+// "Art", "Sponsor", "Logo", "Headline" (the advert it is given), "Countdown" and the close button "ButtonCloseVideo".
 #pragma once
 
 #include <memory>
@@ -33,7 +33,14 @@ public:
     static constexpr double kEarlyCloseSeconds = 1.5;  // real time after which Mode::Close closes the card
     static constexpr const char* kRewardType = "reward";
 
-    explicit LocalRewardedVideo(Mode mode = Mode::Watch);
+    // What the card shows: the advert the stand-in plays (assets by name; empty ones are left out).
+    struct Card {
+        std::string art;       // full-screen picture
+        std::string logo;      // picture over the lower part (860×271 reference pixels)
+        std::string headline;  // line under the logo
+    };
+
+    explicit LocalRewardedVideo(Mode mode = Mode::Watch, Card card = {});
     ~LocalRewardedVideo() override;
 
     Mode mode() const { return mode_; }
@@ -58,6 +65,7 @@ private:
     void UpdateCountdown();
 
     Mode mode_;
+    Card look_;
     std::vector<double> fetches_;  // real time at which each pending load answers, in load order
     bool loaded_ = false;
     overlay::Screen card_;

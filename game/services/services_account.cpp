@@ -22,4 +22,6 @@ eng::LocalGameServices::Catalogue ServicesCatalogue() {
     return c;
 }
 
+eng::LocalRewardedVideo::Card AdCard() { return {"ad_card", "title_logo", "Swing further. Cut faster."}; }
+
 }  // namespace game
