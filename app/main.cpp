@@ -15,6 +15,7 @@
 #include "engine/store/store.h"
 #include "game/player/autoplayer.h"
 #include "game/scenes/scenes.h"
+#include "game/services/services_account.h"
 
 #include <SDL.h>
 
@@ -23,6 +24,8 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
+#include "engine/services/local_game_services.h"
+#include "engine/services/local_rewarded_video.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_system.h"
 
@@ -120,8 +123,14 @@ int main(int argc, char** argv) {
     eng::AudioSystem audio;
     std::string audioError;
     audio.Open(!options.headless, audioError);  // on failure it has said so once and stays silent
+    // The platform services' desktop stand-ins; after the input, whose back key they read.
+    eng::LocalRewardedVideo ads(*eng::ParseAdsMode(options.ads), game::AdCard());
+    eng::LocalGameServices services(*eng::ParseServicesMode(options.services), game::ServicesCatalogue(),
+                                    options.dataDir);
     eng::Runtime runtime;
     runtime.AddSubsystem(&input);
+    runtime.AddSubsystem(&ads);
+    runtime.AddSubsystem(&services);
     runtime.AddSubsystem(&physics);
     runtime.AddSubsystem(&ui);
     runtime.AddSubsystem(&audio);

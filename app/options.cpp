@@ -21,6 +21,10 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string& message
     cli.add_option("--scene", o.scene, "start in this scene instead of the boot scene");
     cli.add_option("--assets", o.assets, "folder of the game's SVG art");
     cli.add_option("--font", o.font, "TTF font file to use instead of the default")->check(CLI::ExistingFile);
+    cli.add_option("--ads", o.ads, "rewarded videos: watch (to the end), close (early), fail (every load)")
+        ->check(CLI::IsMember({"watch", "close", "fail"}));
+    cli.add_option("--services", o.services, "game services: online (signed in) or offline")
+        ->check(CLI::IsMember({"online", "offline"}));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -20,6 +20,8 @@ struct Options {
     std::string scene;               // start in this scene instead of the boot scene
     std::string assets;              // folder of the SVG art; default: the source tree's assets/
     std::string font;                // TTF file overriding the fontconfig choice
+    std::string ads = "watch";       // what the rewarded-video stand-in does: watch, close, fail
+    std::string services = "online"; // the game-services stand-in: online, offline
 };
 
 enum class ParseResult { Run, ExitOk, ExitError };

@@ -11,7 +11,13 @@ void InputSystem::QueueFocus(bool gained) {
     queue_.push_back({Event::Kind::Focus, PointerButton::Primary, gained, {}});
 }
 
+void InputSystem::EndModal() {
+    if (modalDepth_ == 0) return;
+    if (--modalDepth_ == 0) modalEndedFrame_ = frame_;
+}
+
 void InputSystem::OnInputPhase(Runtime& rt) {
+    frame_ = rt.time().frameCount;
     down_[0] = down_[1] = up_[0] = up_[1] = false;
     back_ = false;
     std::vector<Event> events;
@@ -45,9 +51,11 @@ void InputSystem::OnInputPhase(Runtime& rt) {
 }
 
 namespace {
+// The input the game may read: none while an overlay holds it.
 const InputSystem* Sys() {
     Runtime* rt = Runtime::Current();
-    return rt ? rt->GetSubsystem<InputSystem>() : nullptr;
+    const InputSystem* s = rt ? rt->GetSubsystem<InputSystem>() : nullptr;
+    return s && !s->gameInputBlocked() ? s : nullptr;
 }
 PointerButton ButtonOf(int b) { return b == 1 ? PointerButton::Secondary : PointerButton::Primary; }
 }  // namespace
@@ -65,7 +73,8 @@ bool Input::GetMouseButton(int button) {
     return s && (button == 0 || button == 1) && s->GetButton(ButtonOf(button));
 }
 Vec2 Input::mousePosition() {
-    const InputSystem* s = Sys();
+    Runtime* rt = Runtime::Current();
+    const InputSystem* s = rt ? rt->GetSubsystem<InputSystem>() : nullptr;
     return s ? s->pointer() : Vec2{};
 }
 bool Input::GetBackKeyDown() {

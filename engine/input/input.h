@@ -5,6 +5,7 @@
 // Screen coordinates are pixels of the drawn picture, origin top-left, y downward.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/runtime.h"
@@ -32,6 +33,16 @@ public:
     bool backPressed() const { return back_; }
     bool focused() const { return focused_; }
 
+    // --- modal overlays --------------------------------------------------------------------
+    // A platform overlay (a video, a services screen) drawn over the game takes the pointer and
+    // the back key for itself: while one is open the game's readers (Input below, presses on
+    // colliders) see no presses, releases or back key. The overlay reads this class directly;
+    // UI buttons under it are covered by its picture. Calls nest; the frame in which the last
+    // overlay closes stays blocked too, so the press that closed it reaches nothing beneath.
+    void BeginModal() { ++modalDepth_; }
+    void EndModal();
+    bool gameInputBlocked() const { return modalDepth_ > 0 || modalEndedFrame_ == frame_; }
+
     void OnInputPhase(Runtime& rt) override;
 
 private:
@@ -50,6 +61,9 @@ private:
     bool focused_ = true;
     Vec2 pointer_{};
     Vec2 primaryDownAt_{};
+    int modalDepth_ = 0;
+    uint64_t frame_ = 0;            // the frame whose input phase ran last
+    uint64_t modalEndedFrame_ = 0;  // 0: never
 };
 
 // The game's view of the input of the current frame.

@@ -7,6 +7,8 @@
 #include "game/flow/prefs.h"
 #include "game/flow/throw_hook_link.h"
 #include "game/scenes/scenes.h"
+#include "game/services/ad_manager.h"
+#include "game/services/google_play_service.h"
 
 namespace game {
 
@@ -86,23 +88,23 @@ void GameManager::ButtonClickContinueDiamonds() {
 void GameManager::ButtonClickContinueWacthAds() {
     ClickRight();
     prefs::SetInt(keys::VideoAdRewarded, 0);
-    // The continue video itself comes with the rewarded-video service.
+    if (AdManager* ads = AdManager::Instance) ads->ShowRewardAd1();
 }
 
 void GameManager::ButtonClickGet100Coins() {
     ClickRight();
     prefs::SetInt(keys::VideoAdRewarded, 1);
-    // The diamond video itself comes with the rewarded-video service.
+    if (AdManager* ads = AdManager::Instance) ads->ShowRewardAd2();
 }
 
 void GameManager::ButtonClickShowRankingUI() {
     ClickRight();
-    // The leaderboard screen comes with the game-services front.
+    if (GooglePlayService* services = GooglePlayService::Instance) services->ShowLeaderboardsUI();
 }
 
 void GameManager::ButtonClickShowAchievementUI() {
     ClickRight();
-    // The achievements screen comes with the game-services front.
+    if (GooglePlayService* services = GooglePlayService::Instance) services->ShowAchievementsUI();
 }
 
 void GameManager::ButtonClickShowShop() {

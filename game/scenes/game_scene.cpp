@@ -7,6 +7,7 @@
 #include "game/flow/game_manager.h"
 #include "game/scenes/panels.h"
 #include "game/scenes/scene_parts.h"
+#include "game/scenes/service_parts.h"
 #include "game/scenes/scenes.h"
 #include "game/scenes/world_kit.h"
 
@@ -33,6 +34,7 @@ constexpr eng::Vec3 kCeiling{0.f, 3.65f, 0.f};
 void BuildGameScene(eng::Runtime& rt) {
     // --- managers ---------------------------------------------------------------------------
     parts::BuildSoundManager(rt);  // a duplicate after the boot scene's: it removes itself
+    parts::BuildServiceFronts(rt);
     auto& gm = rt.CreateObject("GameManager").AddComponent<GameManager>();
 
     // --- view and player --------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "engine/core/runtime.h"
 #include "game/flow/load_scene.h"
 #include "game/scenes/scene_parts.h"
+#include "game/scenes/service_parts.h"
 
 namespace game {
 
@@ -22,6 +23,7 @@ void RegisterScenes(eng::Runtime& rt) {
 void BuildBootScene(eng::Runtime& rt) {
     // First, so that it is the one that survives: the game scene's copy removes itself.
     parts::BuildSoundManager(rt);
+    parts::BuildServiceFronts(rt);
 
     eng::GameObject& boot = rt.CreateObject("LoadScene");
     boot.AddComponent<LoadScene>();

@@ -7,6 +7,7 @@
 #include "game/flow/game_manager.h"
 #include "game/scenes/panels.h"
 #include "game/scenes/scene_parts.h"
+#include "game/scenes/service_parts.h"
 #include "game/scenes/scenes.h"
 
 namespace game {
@@ -32,6 +33,7 @@ constexpr int kFloorBeams = 3;
 void BuildTutorialScene(eng::Runtime& rt) {
     // --- managers ---------------------------------------------------------------------------
     parts::BuildSoundManager(rt);
+    parts::BuildServiceFronts(rt);
     auto& gm = rt.CreateObject("GameManager").AddComponent<GameManager>();
 
     // --- view and player --------------------------------------------------------------------

@@ -1,17 +1,12 @@
 #include "game/services/sound_manager.h"
 
 #include "engine/core/runtime.h"
+#include "game/services/single_instance.h"
 
 namespace game {
 
 void SoundManager::Awake() {
-    // The manager of an earlier scene is still alive: this copy is the duplicate.
-    if (runtime().CountComponents<SoundManager>() >= 2) {
-        runtime().Destroy(gameObject());
-        return;
-    }
-    Instance = this;
-    runtime().KeepAcrossLoads(gameObject());
+    if (!ClaimSingleInstance(*this, Instance)) return;
     // The coin template is an asset of the manager: it must outlive the scene it came with, or
     // coin sounds would stop after the first reload.
     if (eng::GameObject* coin = soundCoin.get(); coin && !coin->transform().parent())

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <nlohmann/json.hpp>
 
@@ -175,6 +176,55 @@ TEST_F(Cli, ASaveFileOfRandomBytesIsSetAsideAndTheRunGoesOn) {
         if (e.path().filename().string().find("damaged") != std::string::npos) ++aside;
     EXPECT_EQ(aside, 1);
     EXPECT_EQ(Read("d.json")["store"]["BestDistance"], 5);
+}
+
+// The stand-ins of the two platform services, driven as a player would from the menu.
+TEST_F(Cli, TheDiamondVideoPaysAHundredWithAdsWatchAndNothingWithCloseOrFail) {
+    const struct {
+        const char* ads;
+        int purse;
+    } cases[] = {{"watch", 100}, {"close", 0}, {"fail", 0}};
+    for (const auto& c : cases) {
+        const std::string during = (dir / "during.json").string(), after = (dir / "after.json").string();
+        const std::string script = Write("ads.txt", "30 click ButtonClickGet100Coins\n45 dump " + during +
+                                                        "\n420 click ButtonClickGet100Coins\n430 dump " + after + "\n");
+        Result r = Hookrun("--headless --frames 430 --seed 1 --ads " + std::string(c.ads) + " --script " + script);
+        ASSERT_EQ(r.code, 0) << c.ads << "\n" << r.output;
+        nlohmann::json d = Read("during.json");
+        EXPECT_EQ(d["timeScale"], 0.0) << c.ads << ": frozen while the video is fetched";
+        EXPECT_EQ(d["log"], nlohmann::json::array({"Inside PauseGame()"})) << c.ads;
+        nlohmann::json a = Read("after.json");
+        EXPECT_EQ(a["store"].value("TotalDiamonds", 0), c.purse) << c.ads;
+        EXPECT_EQ(a["log"].size(), 3u) << c.ads << ": the second request is frozen again\n" << a["log"].dump();
+    }
+    EXPECT_EQ(Hookrun("--headless --frames 1 --ads maybe").code, 2);
+    EXPECT_EQ(Hookrun("--headless --frames 1 --services sometimes").code, 2);
+}
+
+TEST_F(Cli, TheRankingScreenComesOverTheMenuAndTheServicesKeepTheirOwnDatabase) {
+    for (const char* mode : {"online", "offline"}) {
+        const std::string dump = (dir / "screen.json").string();
+        Result r = Hookrun("--headless --frames 45 --services " + std::string(mode) + " --data-dir " +
+                           (dir / "data").string() + " --script " +
+                           Write("s.txt", "30 click ButtonClickShowRankingUI\n40 click ButtonClickShowShop\n45 dump " +
+                                              dump + "\n"));
+        ASSERT_EQ(r.code, 0) << r.output;
+        nlohmann::json d = Read("screen.json");
+        std::map<std::string, std::string> texts;
+        bool shopShown = false;
+        for (const auto& o : d["objects"]) {
+            const std::string path = o["path"];
+            if (path.starts_with("GameServicesScreen/") && o["components"].contains("Text"))
+                texts[o["name"]] = o["components"]["Text"]["text"];
+            if (o["name"] == "canvasShop") shopShown = o["active"].get<bool>();
+        }
+        EXPECT_EQ(texts["Title"], "Leaderboards") << mode;
+        EXPECT_EQ(texts["Player"], std::string(mode) == "online" ? "Signed in as Local player" : "Not signed in");
+        EXPECT_EQ(texts.count("NotSignedIn"), std::string(mode) == "online" ? 0u : 1u) << mode;
+        EXPECT_FALSE(shopShown) << mode << ": the menu under the screen takes no click";
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir / "data" / "services.db"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "data" / "progress.db"));
 }
 
 }  // namespace

@@ -1,0 +1,413 @@
+#include "engine/services/local_game_services.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <system_error>
+
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files SQLite keeps beside a database in its default journal mode; they move with it.
+constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS scores(leaderboard TEXT NOT NULL, score INTEGER NOT NULL,"
+    " reported_at INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS achievements(achievement TEXT PRIMARY KEY NOT NULL, progress REAL NOT NULL,"
+    " unlocked_at INTEGER, reported_at INTEGER NOT NULL);";
+
+// The columns each table must have, in order; a file with other shapes is not ours.
+struct TableShape {
+    const char* table;
+    std::vector<const char*> columns;
+};
+const TableShape kShapes[] = {
+    {"scores", {"leaderboard", "score", "reported_at"}},
+    {"achievements", {"achievement", "progress", "unlocked_at", "reported_at"}},
+};
+
+std::string Quote(const fs::path& p) {
+    std::string q = "\"";  // (built with += : "\"" + string trips a false -Wrestrict in GCC 12)
+    q += p.string();
+    q += '"';
+    return q;
+}
+
+int64_t SystemNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string LocalTime(int64_t seconds, const char* format) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
+}
+
+// A prepared statement, finalized on scope exit. Values are bound, never spliced into the SQL.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (db) rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool ok() const { return stmt_ && rc_ == SQLITE_OK; }
+    Statement& Bind(int i, std::string_view s) {
+        if (ok()) sqlite3_bind_text(stmt_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& Bind(int i, int64_t v) {
+        if (ok()) sqlite3_bind_int64(stmt_, i, v);
+        return *this;
+    }
+    Statement& Bind(int i, double v) {
+        if (ok()) sqlite3_bind_double(stmt_, i, v);
+        return *this;
+    }
+    bool Row() { return ok() && sqlite3_step(stmt_) == SQLITE_ROW; }
+    bool Run() { return ok() && sqlite3_step(stmt_) == SQLITE_DONE; }
+    int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+    bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+    std::string Text(int col) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        return p ? std::string(p) : std::string();
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    int rc_ = SQLITE_ERROR;
+};
+
+}  // namespace
+
+std::optional<LocalGameServices::Mode> ParseServicesMode(std::string_view text) {
+    if (text == "online") return LocalGameServices::Mode::Online;
+    if (text == "offline") return LocalGameServices::Mode::Offline;
+    return std::nullopt;
+}
+
+LocalGameServices::LocalGameServices(Mode mode, Catalogue catalogue, fs::path dataDir, WallClock clock)
+    : mode_(mode), catalogue_(std::move(catalogue)), clock_(clock ? std::move(clock) : WallClock(SystemNow)) {
+    if (!dataDir.empty()) path_ = dataDir / kDatabaseName;
+    if (!path_.empty() && Open()) {
+        persistent_ = true;
+        return;
+    }
+    // Memory only: the same tables, gone at exit.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    if (sqlite3_open(":memory:", &db_) != SQLITE_OK || !Exec(kSchema)) {
+        Log::Diagnostic("services: the records of the game services cannot be kept in this session");
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+LocalGameServices::~LocalGameServices() {
+    *alive_ = false;
+    sqlite3_close_v2(db_);
+}
+
+bool LocalGameServices::Exec(const char* sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+    sqlite3_free(err);
+    return rc == SQLITE_OK;
+}
+
+// Opens or creates the database. A file that is not an SQLite database of this shape is set
+// aside (renamed, never deleted) and a fresh one takes its place; a folder that cannot be
+// written leaves the stand-in in memory.
+bool LocalGameServices::Open() {
+    std::error_code ec;
+    fs::create_directories(path_.parent_path(), ec);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        if (fs::exists(path_, ec) && !fs::is_regular_file(path_, ec)) {
+            if (!SetAside("not a regular file")) return false;
+            continue;
+        }
+        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            Log::Diagnostic("services: cannot open " + Quote(path_) + " (" + sqlite3_errmsg(db_) +
+                            "); the records of this session are kept in memory only");
+            return false;
+        }
+        sqlite3_busy_timeout(db_, 1000);
+        std::string damage;
+        {
+            Statement check(db_, "PRAGMA quick_check");
+            if (!check.Row())
+                damage = sqlite3_errmsg(db_);
+            else if (check.Text(0) != "ok")
+                damage = "integrity check: " + check.Text(0);
+        }
+        for (const TableShape& shape : kShapes) {
+            if (!damage.empty()) break;
+            Statement info(db_, "SELECT name FROM pragma_table_info(?1) ORDER BY cid");
+            info.Bind(1, std::string_view(shape.table));
+            std::vector<std::string> found;
+            while (info.Row()) found.push_back(info.Text(0));
+            if (found.empty()) continue;  // created below
+            bool same = found.size() == shape.columns.size();
+            for (size_t i = 0; same && i < found.size(); ++i) same = found[i] == shape.columns[i];
+            if (!same) damage = std::string("table ") + shape.table + " has other columns";
+        }
+        if (!damage.empty()) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            if (!SetAside(damage)) return false;
+            continue;
+        }
+        if (!Exec("PRAGMA synchronous=FULL;") || !Exec(kSchema)) {
+            Log::Diagnostic("services: cannot set up " + Quote(path_) + " (" + sqlite3_errmsg(db_) +
+                            "); the records of this session are kept in memory only");
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool LocalGameServices::SetAside(const std::string& reason) {
+    const std::string stamp = LocalTime(SystemNow(), "%Y%m%d-%H%M%S");
+    std::error_code ec;
+    fs::path aside;
+    for (int n = 1; n <= 1000; ++n) {
+        aside = path_;
+        aside += ".damaged-";
+        aside += stamp;
+        if (n > 1) {
+            aside += "-";
+            aside += std::to_string(n);
+        }
+        if (!fs::exists(aside, ec)) break;
+    }
+    fs::rename(path_, aside, ec);
+    for (const char* c : kCompanions) {
+        fs::path from = path_, to = aside;
+        from += c;
+        to += c;
+        if (!ec && fs::exists(from)) fs::rename(from, to, ec);
+    }
+    if (ec) {
+        Log::Diagnostic("services: " + Quote(path_) + " is damaged (" + reason + ") and could not be set aside (" +
+                        ec.message() + "); the records of this session are kept in memory only");
+        return false;
+    }
+    Log::Diagnostic("services: " + Quote(path_) + " is damaged (" + reason + "); it was set aside as " + Quote(aside) +
+                    " and the game services start with no records");
+    return true;
+}
+
+void LocalGameServices::WriteFailed(const std::string& what) {
+    Log::DiagnosticOnce("services-write:" + path_.string(),
+                        "services: cannot write " + what + " to " + Quote(path_) + " (" +
+                            (db_ ? sqlite3_errmsg(db_) : "no database") + ")");
+}
+
+bool LocalGameServices::Knows(std::string_view id, bool leaderboard) const {
+    if (leaderboard) {
+        for (const auto& b : catalogue_.leaderboards)
+            if (b.id == id) return true;
+    } else {
+        for (const auto& a : catalogue_.achievements)
+            if (a.id == id) return true;
+    }
+    return false;
+}
+
+bool LocalGameServices::Ready(const char* operation) const {
+    if (initialized_ && active()) return true;
+    Log::DiagnosticOnce(std::string("services-not-ready:") + operation,
+                        std::string("services: ") + operation + " before the platform was initialised and activated");
+    return false;
+}
+
+// --- operations ------------------------------------------------------------------------------
+
+void LocalGameServices::Initialize(const ClientConfiguration&) { initialized_ = true; }
+
+void LocalGameServices::Authenticate(Completion done) {
+    ++signInAttempts_;
+    if (Ready("sign-in") && mode_ == Mode::Online) signedIn_ = true;
+    Complete(std::move(done), signedIn_);
+}
+
+void LocalGameServices::ReportScore(int64_t score, std::string_view leaderboardId, Completion done) {
+    bool ok = Ready("a score report") && signedIn_ && Knows(leaderboardId, true);
+    if (ok) {
+        Statement insert(db_, "INSERT INTO scores(leaderboard, score, reported_at) VALUES(?1, ?2, ?3)");
+        ok = insert.Bind(1, leaderboardId).Bind(2, score).Bind(3, clock_()).Run();
+        if (!ok) WriteFailed("a score");
+    }
+    Complete(std::move(done), ok);
+}
+
+void LocalGameServices::ReportProgress(std::string_view achievementId, double percent, Completion done) {
+    bool ok = Ready("an achievement report") && signedIn_ && Knows(achievementId, false) && std::isfinite(percent) &&
+              percent >= 0.0;
+    if (ok) {
+        // Progress never goes back; the unlock time is that of the first report at 100 %.
+        const double progress = std::min(percent, 100.0);
+        const int64_t now = clock_();
+        Statement upsert(db_,
+                         "INSERT INTO achievements(achievement, progress, unlocked_at, reported_at)"
+                         " VALUES(?1, ?2, CASE WHEN ?2 >= 100.0 THEN ?3 END, ?3)"
+                         " ON CONFLICT(achievement) DO UPDATE SET progress = max(progress, excluded.progress),"
+                         " unlocked_at = coalesce(unlocked_at, excluded.unlocked_at), reported_at = excluded.reported_at");
+        ok = upsert.Bind(1, achievementId).Bind(2, progress).Bind(3, now).Run();
+        if (!ok) WriteFailed("an achievement");
+    }
+    Complete(std::move(done), ok);
+}
+
+std::vector<LocalGameServices::ScoreReport> LocalGameServices::Scores(std::string_view leaderboardId) const {
+    std::vector<ScoreReport> out;
+    Statement q(db_, "SELECT score, reported_at FROM scores WHERE leaderboard = ?1 ORDER BY score DESC, reported_at, rowid");
+    q.Bind(1, leaderboardId);
+    while (q.Row()) out.push_back({q.Int(0), q.Int(1)});
+    return out;
+}
+
+std::optional<int64_t> LocalGameServices::UnlockedAt(std::string_view achievementId) const {
+    Statement q(db_, "SELECT unlocked_at FROM achievements WHERE achievement = ?1");
+    q.Bind(1, achievementId);
+    if (!q.Row() || q.IsNull(0)) return std::nullopt;
+    return q.Int(0);
+}
+
+// --- screens ---------------------------------------------------------------------------------
+
+void LocalGameServices::OnInputPhase(Runtime& rt) {
+    if (overlay_.open()) {
+        const InputSystem* in = rt.GetSubsystem<InputSystem>();
+        if (in && in->backPressed()) CloseScreen();
+    }
+    GameServices::OnInputPhase(rt);
+}
+
+void LocalGameServices::OnComponentRemoved(Component& c) {
+    if (overlay_.Forget(c)) screen_ = ScreenKind::None;
+}
+
+void LocalGameServices::CloseScreen() {
+    overlay_.Close();
+    screen_ = ScreenKind::None;
+}
+
+void LocalGameServices::ShowLeaderboardUI() { ShowScreen(ScreenKind::Leaderboards); }
+void LocalGameServices::ShowAchievementsUI() { ShowScreen(ScreenKind::Achievements); }
+
+void LocalGameServices::ShowScreen(ScreenKind kind) {
+    const bool boards = kind == ScreenKind::Leaderboards;
+    Runtime* rt = Runtime::Current();
+    if (!rt || !Ready(boards ? "the leaderboards screen" : "the achievements screen")) return;
+    GameObject& panel = OpenScreen(*rt, kind, boards ? "Leaderboards" : "Achievements");
+    if (!signedIn_)
+        BuildNotSignedIn(*rt, panel);
+    else if (boards)
+        BuildLeaderboards(*rt, panel);
+    else
+        BuildAchievements(*rt, panel);
+}
+
+namespace {
+// Panel layout, reference pixels from the panel's top-left (panel.svg is 900×1500).
+constexpr float kPanelW = 900.f, kPanelH = 1500.f;
+constexpr float kInnerW = 760.f;       // content width inside the 60+ px insets
+constexpr float kBoardTop = 280.f;     // first leaderboard's heading
+constexpr float kBoardGap = 500.f;     // from one leaderboard's heading to the next
+constexpr float kRowH = 50.f;
+constexpr float kAchievementTop = 300.f;
+constexpr float kAchievementH = 100.f;
+}  // namespace
+
+GameObject& LocalGameServices::OpenScreen(Runtime& rt, ScreenKind kind, std::string_view title) {
+    using namespace overlay;
+    Color shade = palette::kInk;
+    shade.a = 0.88f;
+    GameObject& root = overlay_.Open(rt, "GameServicesScreen", shade);
+    screen_ = kind;
+    GameObject& panel = AddImage(rt, root, "Panel", {540.f, 960.f, kPanelW, kPanelH}, "panel").gameObject();
+    AddText(rt, panel, "Title", {kPanelW / 2, 130.f, kInnerW, 110.f}, title, 88);
+    AddText(rt, panel, "Player", {kPanelW / 2, 210.f, kInnerW, 50.f},
+            signedIn_ ? std::string("Signed in as ") + kPlayerName : "Not signed in", 36, palette::kLavender);
+    std::weak_ptr<bool> alive = alive_;
+    AddCloseButton(rt, panel, "ButtonCloseServices", {kPanelW / 2, 1380.f, 140.f, 140.f}, [this, alive] {
+        if (auto a = alive.lock(); a && *a) CloseScreen();
+    });
+    return panel;
+}
+
+void LocalGameServices::BuildLeaderboards(Runtime& rt, GameObject& panel) {
+    using namespace overlay;
+    float top = kBoardTop;
+    int n = 0;
+    for (const Leaderboard& board : catalogue_.leaderboards) {
+        GameObject& g = AddGroup(rt, panel, "Board" + std::to_string(++n), {kPanelW / 2, top + 225.f, kInnerW, 450.f});
+        AddText(rt, g, "Heading", {kInnerW / 2, 35.f, kInnerW, 60.f}, board.title, 48, palette::kCyan,
+                TextAnchor::MiddleLeft);
+        const std::vector<ScoreReport> scores = Scores(board.id);
+        if (scores.empty())
+            AddText(rt, g, "Empty", {kInnerW / 2, 100.f, kInnerW, kRowH}, "No scores yet", 36, palette::kSlate,
+                    TextAnchor::MiddleLeft);
+        for (size_t i = 0; i < scores.size() && i < static_cast<size_t>(kRowsPerBoard); ++i) {
+            const float y = 100.f + static_cast<float>(i) * kRowH;
+            GameObject& row = AddGroup(rt, g, "Row" + std::to_string(i + 1), {kInnerW / 2, y, kInnerW, kRowH});
+            const Color c = i == 0 ? palette::kYellow : palette::kWhite;
+            AddText(rt, row, "Rank", {40.f, kRowH / 2, 80.f, kRowH}, std::to_string(i + 1) + ".", 36, palette::kLavender,
+                    TextAnchor::MiddleLeft);
+            AddText(rt, row, "Score", {230.f, kRowH / 2, 300.f, kRowH}, std::to_string(scores[i].score), 40, c,
+                    TextAnchor::MiddleLeft);
+            AddText(rt, row, "Date", {560.f, kRowH / 2, 400.f, kRowH}, LocalTime(scores[i].reportedAt, "%Y-%m-%d %H:%M"),
+                    32, palette::kLavender, TextAnchor::MiddleRight);
+        }
+        top += kBoardGap;
+    }
+}
+
+void LocalGameServices::BuildAchievements(Runtime& rt, GameObject& panel) {
+    using namespace overlay;
+    int n = 0;
+    for (const Achievement& a : catalogue_.achievements) {
+        const float y = kAchievementTop + static_cast<float>(n) * kAchievementH;
+        GameObject& row = AddGroup(rt, panel, "Achievement" + std::to_string(++n), {kPanelW / 2, y, kInnerW, kAchievementH});
+        const std::optional<int64_t> at = UnlockedAt(a.id);
+        AddImage(rt, row, "Icon", {40.f, kAchievementH / 2, 70.f, 70.f}, at ? "check" : "lock",
+                 at ? palette::kWhite : palette::kSlate);
+        AddText(rt, row, "Name", {300.f, kAchievementH / 2, 400.f, kAchievementH}, a.name, 44,
+                at ? palette::kWhite : palette::kLavender, TextAnchor::MiddleLeft);
+        AddText(rt, row, "State", {590.f, kAchievementH / 2, 340.f, kAchievementH},
+                at ? "Unlocked " + LocalTime(*at, "%Y-%m-%d") : std::string("Locked"), 30,
+                at ? palette::kGreen : palette::kSlate, TextAnchor::MiddleRight)
+            .wrap = false;
+    }
+}
+
+void LocalGameServices::BuildNotSignedIn(Runtime& rt, GameObject& panel) {
+    using namespace overlay;
+    AddImage(rt, panel, "Icon", {kPanelW / 2, 430.f, 200.f, 200.f},
+             screen_ == ScreenKind::Leaderboards ? "icon_trophy" : "icon_medal", palette::kSlate);
+    AddText(rt, panel, "NotSignedIn", {kPanelW / 2, 620.f, kInnerW, 120.f}, "You are not signed in", 60);
+    AddText(rt, panel, "Offline", {kPanelW / 2, 780.f, kInnerW, 200.f},
+            mode_ == Mode::Offline ? "The game services are offline. Your records stay saved in the game."
+                                   : "Sign in to see your scores and achievements. Your records stay saved in the game.",
+            40, palette::kLavender);
+}
+
+}  // namespace eng
