@@ -16,6 +16,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/keys.h"
+#include "game/player/autoplayer.h"
 #include "game/player/throw_hook.h"
 #include "game/scenes/scenes.h"
 
@@ -194,6 +195,37 @@ TEST_F(RunEndScene, LevelWinNextLevelThenALossReplayAndHome) {
     EXPECT_TRUE(Shown(gm().canvasMainMenu));
     EXPECT_EQ(store.GetString(game::keys::Replay), "");
     EXPECT_EQ(eng::Time::timeScale(), 1.f);
+}
+
+// The demo player goes on by itself after a result: the same mode after a death, the next
+// level after a win, and it taps a respawned run back to life.
+TEST_F(RunEndScene, AutoplayGoesOnAfterEveryResult) {
+    eng::GameObject& bot = rt.CreateObject("Autoplayer");
+    bot.AddComponent<game::Autoplayer>();
+    rt.KeepAcrossLoads(bot);
+    store.SetInt(game::keys::Endless, 1);
+    store.SetInt(game::keys::LevelReplay, 4);
+    store.SetString(game::keys::Replay, game::keys::kReplayRequest);
+    OpenGameScene();
+    ASSERT_EQ(gm().textNameLevel->text, "Level 4");
+    Run();
+    gm().canvasResult->SetActive(true);
+    hook().ShowFinshGameCanvas(true);
+    Step(140);
+    EXPECT_EQ(gm().textNameLevel->text, "Level 5");
+
+    Run();
+    Die();
+    Click("ButtonClickContinue");
+    Click("ButtonClickContinueDiamonds");
+    Step(20);
+    EXPECT_FALSE(hook().isDeath);
+
+    Die();
+    Step(140);
+    EXPECT_EQ(gm().textNameLevel->text, "Level 5");
+    EXPECT_EQ(hook().countDeath, 0);  // a new scene
+    EXPECT_EQ(gm().statusGame, Status::InGame);
 }
 
 }  // namespace
