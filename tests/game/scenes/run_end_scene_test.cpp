@@ -5,57 +5,27 @@
 
 #include <string>
 
-#include "engine/audio/audio_system.h"
-#include "engine/core/log.h"
-#include "engine/core/runtime.h"
-#include "engine/input/input.h"
-#include "engine/physics/physics.h"
-#include "engine/store/store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphics.h"
-#include "engine/ui/ui_system.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/keys.h"
 #include "game/player/autoplayer.h"
 #include "game/player/throw_hook.h"
-#include "game/scenes/scenes.h"
+#include "scene_fixture.h"
 
 namespace {
 
 using game::GameManager;
 using Status = GameManager::StatusGame;
 
-class RunEndScene : public ::testing::Test {
+class RunEndScene : public scenetest::SceneTest {
 protected:
-    static constexpr double kFrame = 1.0 / 60.0;
-
     void SetUp() override {
-        eng::Log::SetEcho(false);
-        std::string error;
-        audio.Open(false, error);
-        ui.SetPictureSize(720, 1280);
-        rt.SetStore(&store);
-        rt.AddSubsystem(&input);
-        rt.AddSubsystem(&physics);
-        rt.AddSubsystem(&ui);
-        rt.AddSubsystem(&audio);
-        game::RegisterScenes(rt);
+        SceneTest::SetUp();
         store.SetString(game::keys::Tutorial, "OK");
         store.SetInt(game::keys::TotalDiamonds, 640);
     }
 
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) rt.Frame(kFrame);
-    }
-    void Click(const std::string& name) {
-        std::string error;
-        auto at = ui.ButtonCentre(rt, name, error);
-        ASSERT_TRUE(at) << error;
-        input.QueueButton(eng::PointerButton::Primary, true, *at);
-        Step();
-        input.QueueButton(eng::PointerButton::Primary, false, *at);
-        Step();
-    }
     // A tap on the world, away from every button.
     void TapWorld() {
         input.QueueButton(eng::PointerButton::Primary, true, {360.f, 300.f});
@@ -64,7 +34,7 @@ protected:
         Step();
     }
     void OpenGameScene() {
-        ASSERT_TRUE(rt.LoadSceneNow(game::kGameSceneName));
+        Load(game::kGameSceneName);
         Step(2);
     }
     // Past the 2 s transition, with the run under way.
@@ -78,20 +48,12 @@ protected:
     // The reload happens at the end of the click's frame; the new scene starts its run at once.
     void AfterReload() { Step(2); }
 
-    GameManager& gm() { return *GameManager::Instance; }
     game::ThrowHook& hook() { return *game::ThrowHook::Instance; }
     static bool Shown(const eng::Ref<eng::GameObject>& o) { return o && o->activeInHierarchy(); }
     bool ContinueUsable() {
         return gm().continueGO->transform().GetChild(0)->GetComponent<eng::Button>()->interactable;
     }
     int Purse() const { return store.GetInt(game::keys::TotalDiamonds); }
-
-    eng::Store store;
-    eng::InputSystem input;
-    eng::PhysicsSystem physics;
-    eng::UISystem ui;
-    eng::AudioSystem audio;
-    eng::Runtime rt;
 };
 
 TEST_F(RunEndScene, EndlessDeathContinueDeathThenReplayStartsANewEndlessRun) {
