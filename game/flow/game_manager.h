@@ -133,6 +133,9 @@ public:
     void ButtonClickContinue();
     void ButtonClickNextLevel();
     void ButtonClickContinueDiamonds();
+    // Declines the continue offer: back to the result section of the mode (its continue control
+    // stays unusable).
+    void ButtonClickDeclineContinue();
     void ButtonClickContinueWacthAds();
     void ButtonClickGet100Coins();
     void ButtonClickShowRankingUI();
@@ -140,6 +143,11 @@ public:
     void ButtonClickShowShop();
     void ButtonClickReturn();
     void ButtonClickQuit();
+
+    // The paid continue's last steps, shared by the diamond and the video continue: the result
+    // section of the mode shown again and the offer and the result panel hidden (ready for the
+    // run's next end), then the player brought back, frozen until the resume tap.
+    void ContinueFromResult();
 
 private:
     static void ClickRight();

@@ -3,18 +3,6 @@
 #include "game/player/throw_hook.h"
 
 namespace game {
-namespace {
-
-// The respawn comes with the run-end work; until the thrower has it, continues are not sold.
-template <class T>
-constexpr bool kCanRespawn = requires(T& hook) { hook.NewSpawn(); };
-
-template <class T>
-void Respawn(T& hook) {
-    if constexpr (kCanRespawn<T>) hook.NewSpawn();
-}
-
-}  // namespace
 
 HookState ReadHook() {
     const ThrowHook* hook = ThrowHook::Instance;
@@ -33,10 +21,14 @@ void ThrowOpeningHook() {
     hook->CreateNodeAtPosition({p.x + 0.75f, p.y + 2.15f, p.z});
 }
 
-bool CanRespawnHook() { return kCanRespawn<ThrowHook> && ThrowHook::Instance != nullptr; }
+bool CanRespawnHook() {
+    const ThrowHook* hook = ThrowHook::Instance;
+    // A processed death (not a win) that has not been continued yet.
+    return hook && hook->isDeath && !hook->isFinish && !hook->onceTime && !hook->isContinue;
+}
 
 void RespawnHook() {
-    if (ThrowHook* hook = ThrowHook::Instance) Respawn(*hook);
+    if (ThrowHook* hook = ThrowHook::Instance) hook->NewSpawn();
 }
 
 }  // namespace game

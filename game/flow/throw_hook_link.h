@@ -15,7 +15,8 @@ HookState ReadHook();
 void SetHookClick(bool accepted);  // whether taps throw hooks
 // Hangs the player in the menu: a hook toward a point 0.75 ahead of and 2.15 above it.
 void ThrowOpeningHook();
-// Whether a continue can bring the player back (a hook thrower that can respawn).
+// Whether a continue can bring the player back: a death has ended the run and has not been
+// continued yet.
 bool CanRespawnHook();
 // Brings the dead player back at the trap that killed it.
 void RespawnHook();

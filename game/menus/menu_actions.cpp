@@ -11,6 +11,14 @@
 #include "game/services/google_play_service.h"
 
 namespace game {
+namespace {
+
+// The section of the result panel that shows the stored mode's result.
+const eng::Ref<eng::GameObject>& SectionOfMode(const GameManager& gm) {
+    return prefs::GetInt(keys::Endless) != 0 ? gm.resultLelvel : gm.resultEndless;
+}
+
+}  // namespace
 
 void GameManager::ButtonClickPlay() {
     ClickRight();
@@ -76,13 +84,25 @@ void GameManager::ButtonClickContinueDiamonds() {
         return;
     }
     ClickRight();
-    // Without a player that can be brought back the diamonds would buy nothing: keep them.
+    // Without a dead player to bring back the diamonds would buy nothing: keep them.
     if (!CanRespawnHook()) return;
     prefs::SetInt(keys::TotalDiamonds, purse - kContinuePrice);
-    SetActive(prefs::GetInt(keys::Endless) != 0 ? resultLelvel : resultEndless, true);
+    gameObject().StartRoutine(ShowTradeDiamonds(-kContinuePrice));
+    ContinueFromResult();
+}
+
+void GameManager::ContinueFromResult() {
+    if (!CanRespawnHook()) return;  // a reward late for its death, or a second one
+    SetActive(SectionOfMode(*this), true);
     SetActive(resultContinues, false);
     SetActive(canvasResult, false);
     RespawnHook();
+}
+
+void GameManager::ButtonClickDeclineContinue() {
+    ClickRight();
+    SetActive(resultContinues, false);
+    SetActive(SectionOfMode(*this), true);
 }
 
 void GameManager::ButtonClickContinueWacthAds() {

@@ -43,8 +43,20 @@ void Autoplayer::Update() {
             gm->ButtonClickPlay();
         return;
     }
+    // A run's end shows for a while, then the next run: the next level after a win, else the same
+    // mode again. The continue is left to players.
+    if (Shown(gm->canvasResult)) {
+        if (++resultDecisions_ * thinkEveryFrames < resultFrames) return;
+        resultDecisions_ = 0;
+        if (Shown(gm->nextLevelGO))
+            gm->ButtonClickNextLevel();
+        else
+            gm->ButtonClickReplay();
+        return;
+    }
     ThrowHook* th = ThrowHook::Instance;
-    if (!th || gm->isMainMenu || th->isDeath) return;
+    // A respawned run waits for a tap, which the throw below gives.
+    if (!th || gm->isMainMenu || (th->isDeath && !th->isContinue)) return;
     const eng::Vec3 p = th->transform().position();
     if (th->count >= 2) {
         // Two ropes hold the body still: cut the older one where it runs, halfway to the hook.
@@ -59,6 +71,8 @@ void Autoplayer::Update() {
     if (th->count == 0 || swungPast) Tap({p.x + throwAhead.x, p.y + throwAhead.y, 0.f});
 }
 
-void Autoplayer::Inspect(eng::Fields& f) const { f("thinkEveryFrames", thinkEveryFrames)("throwAhead", throwAhead); }
+void Autoplayer::Inspect(eng::Fields& f) const {
+    f("thinkEveryFrames", thinkEveryFrames)("throwAhead", throwAhead)("resultFrames", resultFrames);
+}
 
 }  // namespace game

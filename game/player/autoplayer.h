@@ -13,6 +13,7 @@ public:
 
     int thinkEveryFrames = 10;  // frames between decisions (a finger taps a few times a second)
     eng::Vec2 throwAhead{2.6f, 3.4f};  // world units ahead of and above the player a hook aims at
+    int resultFrames = 120;            // frames a run's result is shown before the next run
 
     void Update() override;
     void Inspect(eng::Fields& f) const override;
@@ -20,6 +21,7 @@ public:
 private:
     void Tap(eng::Vec3 world);
     int frames_ = 0;
+    int resultDecisions_ = 0;  // decisions made while the result panel showed
     bool upPending_ = false;
     eng::Vec2 lastTap_{};
 };

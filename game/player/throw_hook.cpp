@@ -100,11 +100,14 @@ void ThrowHook::Update() {
 
     const bool pressed = eng::Input::GetMouseButtonDown(0);
 
-    // The resume tap after a respawn; the same press may go on to throw below.
+    // The resume tap after a respawn; the same press may go on to throw below. The run is alive
+    // again, so its next death is processed again.
     if (pressed && isContinue && isDeath) {
         isDeath = false;
         isContinue = false;
+        onceTime = true;
     }
+    if (eng::GameObject* hint = resumeHint.get()) hint->SetActive(isContinue && isDeath);
 
     // Head-up texts of the mode: the level's target and stars, or the endless records.
     if (prefs::GetInt(keys::Endless) == 1) {
@@ -125,8 +128,11 @@ void ThrowHook::Update() {
     }
     Show(gm->textTotalDiamonds, std::to_string(prefs::GetInt(keys::TotalDiamonds)));
 
-    // A stopped run neither measures nor throws.
-    if (isDeath) return;
+    // A stopped run neither measures nor throws; its end is processed once.
+    if (isDeath) {
+        if (onceTime && !isFinish) ProcessDeath();
+        return;
+    }
 
     distance = WholeUnitsTowardZero(transform().position().x - firstPositionPlayer.x);
     Show(gm->textDistance, std::to_string(distance) + "M");
@@ -152,11 +158,7 @@ void ThrowHook::Update() {
     std::erase_if(listCircle, [](const eng::Ref<eng::GameObject>& h) { return !h; });
 
     // The secondary button drops the oldest hook; with none listed it does nothing.
-    if (eng::Input::GetMouseButtonDown(1) && !listCircle.empty()) {
-        if (eng::GameObject* oldest = listCircle.front().get()) runtime().Destroy(*oldest);
-        listCircle.erase(listCircle.begin());
-        --count;
-    }
+    if (eng::Input::GetMouseButtonDown(1)) DropOldestHook();
 }
 
 void ThrowHook::CreateNodeAtPosition(eng::Vec3 position) {
@@ -175,7 +177,7 @@ void ThrowHook::Inspect(eng::Fields& f) const {
         "positionDeath", positionDeath)("gameObjectDeath", gameObjectDeath)("countDeath", countDeath)(
         "isContinue", isContinue)("flowBoxSR", flowBoxSR)("flowBoxSR2", flowBoxSR2)("flowBoxSR3", flowBoxSR3)(
         "particleSystem1", particleSystem1)("particleSystem2", particleSystem2)(
-        "timeParticleSystem", timeParticleSystem)("firstPositionPlayer", firstPositionPlayer);
+        "timeParticleSystem", timeParticleSystem)("firstPositionPlayer", firstPositionPlayer)("resumeHint", resumeHint);
 }
 
 }  // namespace game

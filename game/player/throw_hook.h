@@ -2,6 +2,7 @@
 // the head-up texts and paints the player in the shop's colour.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,7 @@ public:
     eng::Ref<eng::ParticleSystem> particleSystem2;
     float timeParticleSystem = 0.f;                     // seconds of game time since the last recolouring
     eng::Vec3 firstPositionPlayer{};                    // player position at start-up; distance is measured from its x
+    eng::Ref<eng::GameObject> resumeHint;               // shown while a respawned run waits for the resume tap
 
     // The throw primitive: clones `hook` at the player and sends it to (position.x, position.y).
     // Checks nothing and plays no sound.
@@ -54,14 +56,43 @@ public:
     void NewSpawn();
     // Drops the older hook when two are out; otherwise nothing.
     void RemoveFirstRope();
+    // Adds to "TotalDiamonds" the diamonds picked up since the last banking of this run and
+    // returns that amount (the purse change to show). A run continued after a death is banked
+    // again at its end: this keeps each diamond from being counted twice.
+    int BankDiamonds();
 
     // Star rule: 1 when diamonds < 7*target/10 (integer), 2 below target, 3 from target on.
     static int StarsFor(int targetDiamonds, int diamondsTaken);
+
+    // A new record for a leaderboard: the stored value, as reported.
+    struct ScoreReport {
+        std::string_view leaderboardId;
+        std::int64_t score = 0;
+    };
+    // Stores the endless records that a run of `runDistance` and `runDiamonds` beats (strictly)
+    // and returns what to report, the distance first.
+    static std::vector<ScoreReport> StoreEndlessRecords(int runDistance, int runDiamonds);
+    // The achievement a win of `level` unlocks, or "" for a level that is no milestone.
+    static std::string_view AchievementForLevel(int level);
 
     void Start() override;
     void Update() override;
     void OnDestroy() override;
     void Inspect(eng::Fields& f) const override;
+
+private:
+    // The end of a run by a lethal contact: the purse, the result panel of the mode, the records.
+    void ProcessDeath();
+    // Destroys the oldest listed hook with its rope and counts it off; nothing when none is listed.
+    void DropOldestHook();
+    // The segment that holds the lethal part `killer`, or null when it has none (a bound).
+    static eng::GameObject* TrapOf(const eng::GameObject* killer);
+    // Where a player killed by a bound comes back: the gap of the nearest segment ahead.
+    eng::Vec3 SafeRespawnPoint() const;
+
+    int bankedDiamonds_ = 0;          // of `diamonds`, what is already in the purse
+    int bestDistanceBeforeRun_ = 0;   // the records as they were when the run began,
+    int bestDiamondsBeforeRun_ = 0;   // read at its first death (nothing else writes them in a run)
 };
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "engine/core/runtime.h"
 #include "game/course/main_camera.h"
 #include "game/flow/game_manager.h"
+#include "game/player/throw_hook.h"
 #include "game/scenes/panels.h"
 #include "game/scenes/scene_parts.h"
 #include "game/scenes/service_parts.h"
@@ -64,6 +65,7 @@ void BuildGameScene(eng::Runtime& rt) {
     eng::GameObject& shop = panels::BuildShop(rt, gm);
     const panels::Result result = panels::BuildResult(rt, gm);
     const panels::GamePlay hud = panels::BuildGamePlay(rt);
+    player.GetComponent<ThrowHook>()->resumeHint = &panels::BuildResumeHint(rt, *hud.canvas);
     eng::GameObject& pauseHome = panels::BuildPauseHome(rt, gm);
     eng::GameObject& pauseRun = panels::BuildPauseGameplay(rt, gm);
     eng::GameObject& tradeDiamond = panels::BuildDiamondNotice(rt);

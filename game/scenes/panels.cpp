@@ -335,9 +335,11 @@ Result BuildResult(eng::Runtime& rt, GameManager& gm) {
     // Shorter than the other tall panels, and lower, to stay clear of the run's numbers.
     eng::GameObject& p = MakeSolidPanel(rt, canvas, {540.f, 1030.f, 900.f, 1400.f}, "panel");
 
-    r.typeTitle = &MakeText(rt, p, "typeTitleText", {450.f, 150.f, 700.f, 60.f}, "Endless mode", font::kBody,
+    // The titles sit high: the purse-change notice shows in the band under them (the diamonds
+    // just banked, or the price of a continue).
+    r.typeTitle = &MakeText(rt, p, "typeTitleText", {450.f, 85.f, 700.f, 60.f}, "Endless mode", font::kBody,
                             pal::kLavender);
-    r.mainTitle = &MakeText(rt, p, "mainTitleText", {450.f, 260.f, 760.f, 130.f}, "Finish!", font::kTitle);
+    r.mainTitle = &MakeText(rt, p, "mainTitleText", {450.f, 168.f, 760.f, 120.f}, "Finish!", font::kTitle);
 
     // The three sections share one place; the end of the run shows one of them.
     constexpr Box kSection{450.f, 640.f, 760.f, 560.f};
@@ -382,13 +384,16 @@ Result BuildResult(eng::Runtime& rt, GameManager& gm) {
 
     // The continue offer, shown in place of the section.
     eng::GameObject& offer = MakeGroup(rt, p, "resultContinues", kSection);
-    MakeText(rt, offer, "Title", {380.f, 60.f, 700.f, 90.f}, "CONTINUE?", font::kHeading);
-    MakeText(rt, offer, "Subtitle", {380.f, 135.f, 700.f, 50.f}, "Pick up where you fell", font::kLabel,
+    MakeText(rt, offer, "Title", {380.f, 40.f, 700.f, 90.f}, "CONTINUE?", font::kHeading);
+    MakeText(rt, offer, "Subtitle", {380.f, 108.f, 700.f, 50.f}, "Pick up where you fell", font::kLabel,
              pal::kLavender);
-    MakeButton(rt, offer, "ButtonClickContinueDiamonds", {380.f, 290.f, 600.f, 160.f}, ButtonStyle::Primary,
+    MakeButton(rt, offer, "ButtonClickContinueDiamonds", {380.f, 232.f, 600.f, 140.f}, ButtonStyle::Primary,
                "200", "diamond", Call(gm, &GameManager::ButtonClickContinueDiamonds));
-    MakeButton(rt, offer, "ButtonClickContinueWacthAds", {380.f, 470.f, 600.f, 160.f}, ButtonStyle::Secondary,
+    MakeButton(rt, offer, "ButtonClickContinueWacthAds", {380.f, 387.f, 600.f, 140.f}, ButtonStyle::Secondary,
                "WATCH AD", "icon_video", Call(gm, &GameManager::ButtonClickContinueWacthAds));
+    // Declining goes back to the result (the continue control is spent either way).
+    MakeButton(rt, offer, "ButtonClickDeclineContinue", {380.f, 515.f, 400.f, 90.f}, ButtonStyle::Secondary,
+               "NO THANKS", "icon_back", Call(gm, &GameManager::ButtonClickDeclineContinue));
     offer.SetActive(false);
     r.continues = &offer;
 
@@ -409,6 +414,19 @@ Result BuildResult(eng::Runtime& rt, GameManager& gm) {
     MakeButton(rt, p, "ButtonClickHomeResult", {655.f, 1240.f, 390.f, 130.f}, ButtonStyle::Secondary, "HOME",
                "icon_home", Call(gm, &GameManager::ButtonClickHome));
     return r;
+}
+
+eng::GameObject& BuildResumeHint(eng::Runtime& rt, eng::GameObject& hud) {
+    // Low in the view, under the player who hangs in the middle, clear of the run's numbers.
+    eng::GameObject& hint = MakeGroup(rt, hud, "resumeHint", {540.f, 1480.f, 700.f, 150.f});
+    MakeImage(rt, hint, "Plate", {350.f, 75.f, 700.f, 150.f}, "button", WithAlpha(pal::kWhite, 0.92f));
+    MakeImage(rt, hint, "Icon", {95.f, 75.f, 84.f, 84.f}, "icon_play", pal::kCyan);
+    MakeText(rt, hint, "Text", {385.f, 60.f, 540.f, 80.f}, "TAP TO GO ON", font::kButton).wrap = false;
+    MakeText(rt, hint, "Note", {385.f, 112.f, 540.f, 40.f}, "the world waits for you", font::kSmall,
+             pal::kLavender)
+        .wrap = false;
+    hint.SetActive(false);
+    return hint;
 }
 
 // --- pauses -----------------------------------------------------------------------------------
@@ -441,8 +459,9 @@ eng::GameObject& BuildPauseGameplay(eng::Runtime& rt, GameManager& gm) {
 
 eng::GameObject& BuildDiamondNotice(eng::Runtime& rt) {
     eng::GameObject& canvas = MakeCanvas(rt, "CanvasNotice", order::kNotice);
-    // A toast in the upper middle: under the menu's title and under a run's numbers.
-    eng::GameObject& badge = MakeBadge(rt, canvas, "tradeDiamond", {540.f, 580.f, 360.f, 120.f}, "diamond",
+    // A toast in the upper middle: under the menu's title, under a run's numbers and in the band
+    // under the result panel's titles.
+    eng::GameObject& badge = MakeBadge(rt, canvas, "tradeDiamond", {540.f, 600.f, 360.f, 120.f}, "diamond",
                                        "TextAmount", "0", 60, pal::kYellow);
     badge.SetActive(false);
     return badge;

@@ -68,6 +68,10 @@ struct Result {
 };
 Result BuildResult(eng::Runtime& rt, GameManager& gm);
 
+// resumeHint: "TAP TO GO ON", on the run's panel `hud`; shown by the player while a respawned
+// run waits for its resume tap.
+eng::GameObject& BuildResumeHint(eng::Runtime& rt, eng::GameObject& hud);
+
 eng::GameObject& BuildShop(eng::Runtime& rt, GameManager& gm);
 eng::GameObject& BuildPauseHome(eng::Runtime& rt, GameManager& gm);
 eng::GameObject& BuildPauseGameplay(eng::Runtime& rt, GameManager& gm);

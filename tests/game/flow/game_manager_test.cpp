@@ -345,19 +345,27 @@ TEST_F(GameManagerTest, ContinueOffersOnceAndDiamondsAreChargedOnlyWhenTheRunCan
     EXPECT_EQ(prefs::GetInt(keys::TotalDiamonds), 199);
     EXPECT_TRUE(Shown(gm().resultContinues));
 
+    // With no death to continue from, nothing is sold and the offer stays open.
     prefs::SetInt(keys::TotalDiamonds, 200);
     gm().ButtonClickContinueDiamonds();
     EXPECT_EQ(SoundManagerClip(), "click_right");
-    if (game::CanRespawnHook()) {
-        EXPECT_EQ(prefs::GetInt(keys::TotalDiamonds), 0);
-        EXPECT_TRUE(Shown(gm().resultEndless));
-        EXPECT_FALSE(Shown(gm().resultContinues));
-        EXPECT_FALSE(Shown(gm().canvasResult));
-    } else {
-        // No respawn yet: nothing is sold and the offer stays open.
-        EXPECT_EQ(prefs::GetInt(keys::TotalDiamonds), 200);
-        EXPECT_TRUE(Shown(gm().resultContinues));
-    }
+    EXPECT_EQ(prefs::GetInt(keys::TotalDiamonds), 200);
+    EXPECT_TRUE(Shown(gm().resultContinues));
+
+    hook().isDeath = true;  // a processed death
+    hook().onceTime = false;
+    gm().ButtonClickContinueDiamonds();
+    EXPECT_EQ(prefs::GetInt(keys::TotalDiamonds), 0);
+    EXPECT_TRUE(Shown(gm().resultEndless));
+    EXPECT_FALSE(Shown(gm().resultContinues));
+    EXPECT_FALSE(Shown(gm().canvasResult));
+    EXPECT_TRUE(hook().isContinue);
+
+    // One continue per death: a second payment (or a late video reward) buys nothing.
+    prefs::SetInt(keys::TotalDiamonds, 200);
+    gm().ButtonClickContinueDiamonds();
+    gm().ContinueFromResult();
+    EXPECT_EQ(prefs::GetInt(keys::TotalDiamonds), 200);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "game/player/throw_hook.h"
 #include "game/scenes/scenes.h"
 #include "game/services/sound_manager.h"
+#include "scene_fixture.h"
 
 namespace {
 
@@ -65,45 +66,7 @@ T* On(const eng::GameObject* o) {
     return o ? o->GetComponent<T>() : nullptr;
 }
 
-class SceneTest : public ::testing::Test {
-protected:
-    static constexpr double kFrame = 1.0 / 60.0;
-
-    void SetUp() override {
-        eng::Log::SetEcho(false);
-        std::string error;
-        audio.Open(false, error);
-        ui.SetPictureSize(720, 1280);
-        rt.SetStore(&store);
-        rt.AddSubsystem(&input);
-        rt.AddSubsystem(&physics);
-        rt.AddSubsystem(&ui);
-        rt.AddSubsystem(&audio);
-        game::RegisterScenes(rt);
-    }
-
-    void Load(const char* scene) { ASSERT_TRUE(rt.LoadSceneNow(scene)); }
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) rt.Frame(kFrame);
-    }
-    void Click(const std::string& name) {
-        std::string error;
-        auto at = ui.ButtonCentre(rt, name, error);
-        ASSERT_TRUE(at) << error;
-        input.QueueButton(eng::PointerButton::Primary, true, *at);
-        Step();
-        input.QueueButton(eng::PointerButton::Primary, false, *at);
-        Step();
-    }
-    GameManager& gm() { return *rt.FindComponent<GameManager>(); }
-
-    eng::Store store;
-    eng::InputSystem input;
-    eng::PhysicsSystem physics;
-    eng::UISystem ui;
-    eng::AudioSystem audio;
-    eng::Runtime rt;
-};
+using scenetest::SceneTest;
 
 // --- the controller's references ------------------------------------------------------------
 

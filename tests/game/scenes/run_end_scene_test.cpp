@@ -1,0 +1,193 @@
+// Whole runs in the built game scene, through its buttons: from the menu to a death or a level
+// win, the continue, and the ways out (replay, next level, home). A death is made as a lethal
+// contact makes it: isDeath and gameObjectDeath set, the result canvas shown.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/ui/button.h"
+#include "engine/ui/graphics.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/keys.h"
+#include "game/player/autoplayer.h"
+#include "game/player/throw_hook.h"
+#include "scene_fixture.h"
+
+namespace {
+
+using game::GameManager;
+using Status = GameManager::StatusGame;
+
+class RunEndScene : public scenetest::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        store.SetString(game::keys::Tutorial, "OK");
+        store.SetInt(game::keys::TotalDiamonds, 640);
+    }
+
+    // A tap on the world, away from every button.
+    void TapWorld() {
+        input.QueueButton(eng::PointerButton::Primary, true, {360.f, 300.f});
+        Step();
+        input.QueueButton(eng::PointerButton::Primary, false, {360.f, 300.f});
+        Step();
+    }
+    void OpenGameScene() {
+        Load(game::kGameSceneName);
+        Step(2);
+    }
+    // Past the 2 s transition, with the run under way.
+    void Run() { Step(125); }
+    void Die() {
+        hook().isDeath = true;
+        hook().gameObjectDeath = gm().deathObject1;
+        gm().canvasResult->SetActive(true);
+        Step();
+    }
+    // The reload happens at the end of the click's frame; the new scene starts its run at once.
+    void AfterReload() { Step(2); }
+
+    game::ThrowHook& hook() { return *game::ThrowHook::Instance; }
+    static bool Shown(const eng::Ref<eng::GameObject>& o) { return o && o->activeInHierarchy(); }
+    bool ContinueUsable() {
+        return gm().continueGO->transform().GetChild(0)->GetComponent<eng::Button>()->interactable;
+    }
+    int Purse() const { return store.GetInt(game::keys::TotalDiamonds); }
+};
+
+TEST_F(RunEndScene, EndlessDeathContinueDeathThenReplayStartsANewEndlessRun) {
+    OpenGameScene();
+    Click("ButtonClickPlay");
+    Click("ButtonClickEndlessMode");
+    Run();
+    hook().diamonds = 3;
+    Die();
+    EXPECT_TRUE(Shown(gm().resultEndless));
+    EXPECT_FALSE(Shown(gm().resultLelvel));
+    EXPECT_TRUE(Shown(gm().continueGO));
+    EXPECT_FALSE(Shown(gm().nextLevelGO));
+    EXPECT_EQ(gm().mainTitleText->text, "Finish!");
+    EXPECT_EQ(Purse(), 643);
+
+    Click("ButtonClickContinue");
+    EXPECT_TRUE(Shown(gm().resultContinues));
+    EXPECT_FALSE(Shown(gm().resultEndless));
+    Click("ButtonClickContinueDiamonds");
+    EXPECT_EQ(Purse(), 443);
+    EXPECT_FALSE(Shown(gm().canvasResult));
+    EXPECT_TRUE(hook().isContinue);
+    // Back on the course between the bounds, which are both still there.
+    const eng::Vec3 at = hook().transform().position();
+    EXPECT_GT(at.y, -3.f);
+    EXPECT_LT(at.y, 3.f);
+    EXPECT_TRUE(gm().deathObject1);
+    EXPECT_TRUE(gm().deathObject2);
+    EXPECT_EQ(hook().count, 1);
+    Step(30);
+    EXPECT_TRUE(hook().isDeath);
+    EXPECT_TRUE(Shown(hook().resumeHint));
+
+    TapWorld();
+    EXPECT_FALSE(hook().isDeath);
+    EXPECT_FALSE(Shown(hook().resumeHint));
+    EXPECT_EQ(hook().count, 2);  // the resume tap threw too
+
+    hook().diamonds = 5;
+    Die();
+    EXPECT_TRUE(Shown(gm().canvasResult));
+    EXPECT_TRUE(Shown(gm().resultEndless));
+    EXPECT_FALSE(ContinueUsable());
+    EXPECT_EQ(Purse(), 445);
+    Click("ButtonClickContinue");  // spent: the press does nothing
+    EXPECT_FALSE(Shown(gm().resultContinues));
+
+    Click("ButtonClickReplay");
+    AfterReload();
+    EXPECT_EQ(gm().statusGame, Status::InGame);
+    EXPECT_EQ(gm().textNameLevel->text, "Endless");
+    EXPECT_FALSE(hook().isDeath);
+    EXPECT_EQ(hook().countDeath, 0);
+    EXPECT_FALSE(Shown(gm().canvasResult));
+}
+
+TEST_F(RunEndScene, LevelWinNextLevelThenALossReplayAndHome) {
+    store.SetInt(game::keys::Level(2), 1);
+    OpenGameScene();
+    Click("ButtonClickPlay");
+    Click("ButtonClickLevelMode");
+    Click("LevelButton2");
+    Run();
+    hook().diamonds = gm().targetDiamondsInLevel;
+    gm().canvasResult->SetActive(true);  // the finish line: the purse, the panel, then the win
+    hook().ShowFinshGameCanvas(true);
+    Step();
+    EXPECT_EQ(gm().mainTitleText->text, "win");
+    EXPECT_TRUE(Shown(gm().nextLevelGO));
+    EXPECT_FALSE(Shown(gm().continueGO));
+    EXPECT_EQ(store.GetInt(game::keys::Star(2)), 3);
+    EXPECT_EQ(store.GetInt(game::keys::Level(3)), 1);
+
+    Click("ButtonClickNextLevel");
+    AfterReload();
+    EXPECT_EQ(gm().statusGame, Status::InGame);
+    EXPECT_EQ(gm().textNameLevel->text, "Level 3");
+    EXPECT_EQ(store.GetInt(game::keys::LevelReplay), 3);
+
+    Run();
+    Die();
+    EXPECT_EQ(gm().mainTitleText->text, "lose");
+    EXPECT_TRUE(Shown(gm().resultLelvel));
+    EXPECT_FALSE(store.GetInt(game::keys::Star(3)));
+    Click("ButtonClickContinue");
+    Click("ButtonClickDeclineContinue");
+    EXPECT_TRUE(Shown(gm().resultLelvel));
+    EXPECT_FALSE(Shown(gm().resultContinues));
+
+    Click("ButtonClickReplay");
+    AfterReload();
+    EXPECT_EQ(gm().textNameLevel->text, "Level 3");
+    EXPECT_EQ(gm().statusGame, Status::InGame);
+
+    Run();
+    Die();
+    Click("ButtonClickHomeResult");
+    AfterReload();
+    EXPECT_EQ(gm().statusGame, Status::Start);
+    EXPECT_TRUE(Shown(gm().canvasMainMenu));
+    EXPECT_EQ(store.GetString(game::keys::Replay), "");
+    EXPECT_EQ(eng::Time::timeScale(), 1.f);
+}
+
+// The demo player goes on by itself after a result: the same mode after a death, the next
+// level after a win, and it taps a respawned run back to life.
+TEST_F(RunEndScene, AutoplayGoesOnAfterEveryResult) {
+    eng::GameObject& bot = rt.CreateObject("Autoplayer");
+    bot.AddComponent<game::Autoplayer>();
+    rt.KeepAcrossLoads(bot);
+    store.SetInt(game::keys::Endless, 1);
+    store.SetInt(game::keys::LevelReplay, 4);
+    store.SetString(game::keys::Replay, game::keys::kReplayRequest);
+    OpenGameScene();
+    ASSERT_EQ(gm().textNameLevel->text, "Level 4");
+    Run();
+    gm().canvasResult->SetActive(true);
+    hook().ShowFinshGameCanvas(true);
+    Step(140);
+    EXPECT_EQ(gm().textNameLevel->text, "Level 5");
+
+    Run();
+    Die();
+    Click("ButtonClickContinue");
+    Click("ButtonClickContinueDiamonds");
+    Step(20);
+    EXPECT_FALSE(hook().isDeath);
+
+    Die();
+    Step(140);
+    EXPECT_EQ(gm().textNameLevel->text, "Level 5");
+    EXPECT_EQ(hook().countDeath, 0);  // a new scene
+    EXPECT_EQ(gm().statusGame, Status::InGame);
+}
+
+}  // namespace

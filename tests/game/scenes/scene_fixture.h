@@ -1,0 +1,62 @@
+// The game's scenes as the app registers them, on every subsystem but drawing, with a finger that
+// clicks buttons by name.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
+#include "game/flow/game_manager.h"
+#include "game/scenes/scenes.h"
+
+namespace scenetest {
+
+class SceneTest : public ::testing::Test {
+protected:
+    static constexpr double kFrame = 1.0 / 60.0;
+
+    void SetUp() override {
+        eng::Log::SetEcho(false);
+        std::string error;
+        audio.Open(false, error);
+        ui.SetPictureSize(720, 1280);
+        rt.SetStore(&store);
+        rt.AddSubsystem(&input);
+        rt.AddSubsystem(&physics);
+        rt.AddSubsystem(&ui);
+        rt.AddSubsystem(&audio);
+        game::RegisterScenes(rt);
+    }
+
+    void Load(const char* scene) { ASSERT_TRUE(rt.LoadSceneNow(scene)); }
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) rt.Frame(kFrame);
+    }
+    // A finger's press and release on the button of the object named `name`.
+    void Click(const std::string& name) {
+        std::string error;
+        auto at = ui.ButtonCentre(rt, name, error);
+        ASSERT_TRUE(at) << error;
+        input.QueueButton(eng::PointerButton::Primary, true, *at);
+        Step();
+        input.QueueButton(eng::PointerButton::Primary, false, *at);
+        Step();
+    }
+    game::GameManager& gm() { return *rt.FindComponent<game::GameManager>(); }
+
+    eng::Store store;
+    eng::InputSystem input;
+    eng::PhysicsSystem physics;
+    eng::UISystem ui;
+    eng::AudioSystem audio;
+    eng::Runtime rt;
+};
+
+}  // namespace scenetest
