@@ -4,21 +4,12 @@
 #include "engine/core/runtime.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/keys.h"
-#include "game/flow/object_util.h"
 #include "game/flow/prefs.h"
-#include "game/player/throw_hook.h"
 #include "game/services/single_instance.h"
 
 namespace game {
 
 namespace {
-
-// A continue reward brings the player back only when a death is waiting for it: the player of
-// the loaded scene died, the death was not a level's finish, and no continue has respawned it
-// yet. A reward that arrives later (the run resumed, the scene reloaded) does nothing.
-bool ContinueWaiting(const ThrowHook* hook) {
-    return hook && hook->isDeath && !hook->isFinish && !hook->isContinue && hook->gameObjectDeath;
-}
 
 // The handle taken at set-up while the app still has it (a service taken out of the running app
 // is not called again).
@@ -108,14 +99,9 @@ void AdManager::OnRewardBasedVideoAdRewarded(eng::RewardedVideoAd&, const eng::A
         if (gm) gameObject().StartRoutine(gm->ShowTradeDiamonds(kRewardDiamonds));
         return;
     }
-    ThrowHook* hook = ThrowHook::Instance;
-    if (!gm || !ContinueWaiting(hook)) return;
-    // The result panel goes back to how it was before the continue offer, hidden, ready for the
-    // next end of the run.
-    SetActive(prefs::GetInt(keys::Endless) != 0 ? gm->resultLelvel : gm->resultEndless, true);
-    SetActive(gm->resultContinues, false);
-    SetActive(gm->canvasResult, false);
-    hook->NewSpawn();
+    // The continue brings the player back only when a death is waiting for it; a reward that
+    // arrives later (the run resumed, the scene reloaded) does nothing.
+    if (gm) gm->ContinueFromResult();
 }
 
 }  // namespace game
