@@ -61,7 +61,7 @@ void BuildGameScene(eng::Runtime& rt) {
     const panels::LevelMode levels = panels::BuildLevelMode(rt, gm);
     eng::GameObject& shop = panels::BuildShop(rt, gm);
     const panels::Result result = panels::BuildResult(rt, gm);
-    const panels::GamePlay hud = panels::BuildGamePlay(rt);
+    const panels::GamePlay hud = panels::BuildGamePlay(rt, gm);
     eng::GameObject& pauseHome = panels::BuildPauseHome(rt, gm);
     eng::GameObject& pauseRun = panels::BuildPauseGameplay(rt, gm);
     eng::GameObject& tradeDiamond = panels::BuildDiamondNotice(rt);
@@ -102,6 +102,7 @@ void BuildGameScene(eng::Runtime& rt) {
     gm.background = background;
     gm.tradeDiamond = tradeDiamond;
     gm.isTutorial = false;
+    gm.pauseRunGO = hud.pauseRun;
 }
 
 }  // namespace game

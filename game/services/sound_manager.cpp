@@ -1,6 +1,9 @@
 #include "game/services/sound_manager.h"
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
+#include "game/flow/keys.h"
+#include "game/flow/prefs.h"
 
 namespace game {
 
@@ -11,6 +14,7 @@ void SoundManager::Awake() {
         return;
     }
     Instance = this;
+    ApplySoundSetting();  // before any sound of the first frame
     runtime().KeepAcrossLoads(gameObject());
     // The coin template is an asset of the manager: it must outlive the scene it came with, or
     // coin sounds would stop after the first reload.
@@ -21,6 +25,22 @@ void SoundManager::Awake() {
 void SoundManager::Start() {
     if (Instance != this) return;
     audioSource = gameObject().GetComponent<eng::AudioSource>();
+}
+
+void SoundManager::Update() {
+    if (Instance == this) ApplySoundSetting();
+}
+
+bool SoundManager::SoundOn() { return prefs::GetInt(keys::Sound, keys::kSoundOn) != keys::kSoundOff; }
+
+void SoundManager::SetSoundOn(bool on) {
+    prefs::SetInt(keys::Sound, on ? keys::kSoundOn : keys::kSoundOff);
+    ApplySoundSetting();
+}
+
+void SoundManager::ApplySoundSetting() {
+    eng::Runtime* rt = eng::Runtime::Current();
+    if (eng::AudioSystem* audio = rt ? rt->GetSubsystem<eng::AudioSystem>() : nullptr) audio->SetMuted(!SoundOn());
 }
 
 void SoundManager::OnDestroy() {
