@@ -21,6 +21,7 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string& message
     cli.add_option("--scene", o.scene, "start in this scene instead of the boot scene");
     cli.add_option("--assets", o.assets, "folder of the game's SVG art");
     cli.add_option("--font", o.font, "TTF font file to use instead of the default")->check(CLI::ExistingFile);
+    cli.add_option("--record", o.record, "write everything played as an input script that --script replays");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -20,6 +20,7 @@ struct Options {
     std::string scene;               // start in this scene instead of the boot scene
     std::string assets;              // folder of the SVG art; default: the source tree's assets/
     std::string font;                // TTF file overriding the fontconfig choice
+    std::string record;              // write the session's input here as a replayable script
 };
 
 enum class ParseResult { Run, ExitOk, ExitError };
