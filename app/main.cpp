@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/options.h"
+#include "app/recorder.h"
 #include "app/runner.h"
 #include "app/script.h"
 #include "engine/core/log.h"
@@ -110,11 +111,24 @@ int main(int argc, char** argv) {
     else
         store = std::make_unique<eng::Store>();  // headless without --data-dir keeps nothing
 
-    eng::Random::Seed(options.seed ? *options.seed
-                                   : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const uint64_t seed = options.seed ? *options.seed
+                                       : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    eng::Random::Seed(seed);
+
+    // Opened before the first scene is built: it writes down the save as the session finds it.
+    app::Recorder recorder;
+    if (!options.record.empty()) {
+        const app::RecordingInfo info{seed,          options.fps, render.pixelWidth(), render.pixelHeight(),
+                                      options.scene, options.autoplay, !options.headless};
+        if (!recorder.Open(options.record, info, *store, message)) {
+            std::fprintf(stderr, "hookrun: --record: %s\n", message.c_str());
+            return 2;
+        }
+    }
 
     // The layers are declared before the runtime so they outlive it. They take part in each phase
     // of the frame in the order added: input first, then world presses (physics) before UI clicks.
+    game::Autoplayer autoplayer;  // an input source: added only with --autoplay
     eng::InputSystem input;
     eng::PhysicsSystem physics;
     physics.SetScreenToWorld(ScreenToWorld);
@@ -128,6 +142,7 @@ int main(int argc, char** argv) {
     eng::LocalGameServices services(*eng::ParseServicesMode(options.services), game::ServicesCatalogue(),
                                     options.dataDir);
     eng::Runtime runtime;
+    if (options.autoplay) runtime.AddSubsystem(&autoplayer);  // before input: its taps count in their frame
     runtime.AddSubsystem(&input);
     runtime.AddSubsystem(&ads);
     runtime.AddSubsystem(&services);
@@ -137,11 +152,6 @@ int main(int argc, char** argv) {
     runtime.AddSubsystem(&render);
     runtime.SetStore(store.get());
     game::RegisterScenes(runtime);
-    if (options.autoplay) {
-        eng::GameObject& bot = runtime.CreateObject("Autoplayer");
-        bot.AddComponent<game::Autoplayer>();
-        runtime.KeepAcrossLoads(bot);
-    }
     if (!options.scene.empty()) {
         if (!runtime.LoadSceneNow(options.scene)) {
             std::fprintf(stderr, "hookrun: --scene: there is no scene named \"%s\"\n", options.scene.c_str());
@@ -165,8 +175,20 @@ int main(int argc, char** argv) {
             if (o->name == name) return true;
         return false;
     };
+    if (recorder.open()) {
+        input.SetObserver([&recorder](uint64_t frame, const std::vector<eng::InputEvent>& events) {
+            recorder.Input(frame, events);
+        });
+        session.hooks.scriptLine = [&recorder](uint64_t frame, const app::ScriptCommand& c) {
+            recorder.ScriptLine(frame, c);
+        };
+    }
     const int code = options.headless ? app::RunHeadless(options, script ? &*script : nullptr, session)
                                       : app::RunWindow(options, script ? &*script : nullptr, session, render);
     store->Commit();
+    if (!recorder.Finish(runtime.time().frameCount, message)) {
+        std::fprintf(stderr, "hookrun: --record: %s\n", message.c_str());
+        return code != 0 ? code : 1;
+    }
     return code;
 }

@@ -25,6 +25,7 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string& message
         ->check(CLI::IsMember({"watch", "close", "fail"}));
     cli.add_option("--services", o.services, "game services: online (signed in) or offline")
         ->check(CLI::IsMember({"online", "offline"}));
+    cli.add_option("--record", o.record, "write everything played as an input script that --script replays");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -22,6 +22,7 @@ struct Options {
     std::string font;                // TTF file overriding the fontconfig choice
     std::string ads = "watch";       // what the rewarded-video stand-in does: watch, close, fail
     std::string services = "online"; // the game-services stand-in: online, offline
+    std::string record;              // write the session's input here as a replayable script
 };
 
 enum class ParseResult { Run, ExitOk, ExitError };

@@ -38,11 +38,13 @@ bool ApplyFrameEvents(const Script& script, uint64_t frame, Session& s, bool& qu
         g_pendingUps.erase(it);
     }
     for (const ScriptCommand& c : script.At(frame)) {
+        if (s.hooks.scriptLine) s.hooks.scriptLine(frame, c);
         switch (c.kind) {
             case K::Down: s.input.QueueButton(eng::PointerButton::Primary, true, {c.x, c.y}); break;
             case K::Up: s.input.QueueButton(eng::PointerButton::Primary, false, {c.x, c.y}); break;
             case K::RDown: s.input.QueueButton(eng::PointerButton::Secondary, true, {c.x, c.y}); break;
             case K::RUp: s.input.QueueButton(eng::PointerButton::Secondary, false, {c.x, c.y}); break;
+            case K::Move: s.input.QueueMove({c.x, c.y}); break;
             case K::WorldDown: {
                 std::optional<eng::Vec2> p = s.hooks.worldToScreen ? s.hooks.worldToScreen({c.x, c.y}) : std::nullopt;
                 if (!p) {

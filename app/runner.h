@@ -31,6 +31,8 @@ struct PlatformHooks {
     std::function<std::optional<eng::Vec2>(eng::Vec2 world)> worldToScreen;
     // Draws the current frame offscreen and writes a PNG.
     std::function<bool(const std::string& path, std::string& error)> screenshot;
+    // Told of every script command of a frame before it is carried out (a session recorder).
+    std::function<void(uint64_t frame, const ScriptCommand& c)> scriptLine;
 };
 
 struct Session {

@@ -84,9 +84,9 @@ std::optional<Script> Script::Parse(const std::string& text, const std::string& 
         };
         using K = ScriptCommand::Kind;
         auto& at = script.byFrame_[frame];
-        if (cmd == "down" || cmd == "up" || cmd == "rdown" || cmd == "rup") {
+        if (cmd == "down" || cmd == "up" || cmd == "rdown" || cmd == "rup" || cmd == "move") {
             if (!point((cmd + " X Y").c_str())) return std::nullopt;
-            c.kind = cmd == "down" ? K::Down : cmd == "up" ? K::Up : cmd == "rdown" ? K::RDown : K::RUp;
+            c.kind = cmd == "down" ? K::Down : cmd == "up" ? K::Up : cmd == "rdown" ? K::RDown : cmd == "rup" ? K::RUp : K::Move;
             at.push_back(c);
         } else if (cmd == "tap" || cmd == "world-tap") {
             if (!point((cmd + " X Y").c_str())) return std::nullopt;

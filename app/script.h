@@ -2,6 +2,7 @@
 //
 //   F down X Y | F up X Y | F tap X Y     primary pointer at screen pixel (X, Y), origin top-left
 //   F rdown X Y | F rup X Y               secondary button
+//   F move X Y                            the pointer moves (a drag) without a button change
 //   F world-tap X Y                       tap where the main camera shows world point (X, Y)
 //   F back | F focus-lost | F focus-gained | F quit
 //   F click NAME
@@ -22,7 +23,7 @@ namespace app {
 
 struct ScriptCommand {
     enum class Kind {
-        Down, Up, RDown, RUp, WorldDown, WorldUp, Back, FocusLost, FocusGained, Click, SetInt, SetString,
+        Down, Up, RDown, RUp, Move, WorldDown, WorldUp, Back, FocusLost, FocusGained, Click, SetInt, SetString,
         Dump, Screenshot, Quit
     };
     Kind kind;

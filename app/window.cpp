@@ -36,6 +36,10 @@ int RunWindow(const Options& o, const Script* script, Session& s, eng::RenderSys
     SDL_DisplayMode mode{};
     if (render.window() && SDL_GetWindowDisplayMode(render.window(), &mode) == 0 && mode.refresh_rate >= 24)
         period = 1.0 / mode.refresh_rate;
+    // A recorded session runs on the fixed step it records, so that a replay is exact: every
+    // frame lasts 1/fps s of game time, paced to 1/fps s of real time.
+    const bool fixedStep = !o.record.empty();
+    if (fixedStep) period = dt = 1.0 / o.fps;
     for (uint64_t frame = 1; !quit; ++frame) {
         if (o.frames && frame > *o.frames) break;
         const Clock::time_point frameStart = Clock::now();
@@ -79,7 +83,7 @@ int RunWindow(const Options& o, const Script* script, Session& s, eng::RenderSys
             while (sdlInput.minimized() && !quit && !QuitSignalled())
                 if (SDL_WaitEventTimeout(&e, kMinimizedWaitMs)) handle(e);
             last = Clock::now();
-            dt = kPacedFrameSeconds;
+            if (!fixedStep) dt = kPacedFrameSeconds;
             continue;
         }
 
@@ -88,7 +92,7 @@ int RunWindow(const Options& o, const Script* script, Session& s, eng::RenderSys
         const auto busy = std::chrono::duration<double>(Clock::now() - frameStart).count();
         if (busy < 0.75 * period) std::this_thread::sleep_for(std::chrono::duration<double>(period - busy));
         const Clock::time_point now = Clock::now();
-        dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, kMaxFrameSeconds);
+        if (!fixedStep) dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, kMaxFrameSeconds);
         last = now;
     }
     s.runtime.NotifyQuit();

@@ -160,6 +160,12 @@ double AudioSystem::ClipSeconds(std::string_view name) const {
     return it == clips_.end() ? 0.0 : static_cast<double>(it->second.samples.size()) / kFrequency;
 }
 
+void AudioSystem::SetMuted(bool muted) {
+    if (muted == muted_) return;
+    muted_ = muted;
+    if (muted_ && open_) Mix_HaltChannel(-1);
+}
+
 int AudioSystem::playingChannels() const { return open_ ? Mix_Playing(-1) : 0; }
 
 bool AudioSystem::Owns(const AudioSource& s) const {
@@ -195,7 +201,7 @@ void AudioSystem::Play(AudioSource& s) {
         return;
     }
     const Clip& clip = it->second;
-    if (!open_ || !clip.chunk) {
+    if (!open_ || !clip.chunk || muted_) {
         Stop(s);
         s.silentUntil_ = now + static_cast<double>(clip.samples.size()) / kFrequency;
         return;

@@ -46,6 +46,12 @@ public:
     double ClipSeconds(std::string_view name) const;  // 0 for an unknown clip
     int playingChannels() const;  // sounds being mixed now (0 without a device)
 
+    // Muted, nothing reaches the mixer: sounds playing stop at once and later plays stay silent
+    // (sources still "play" for their clip's length, as without a device). Not a volume of 0:
+    // no channel is taken. Unmuting lets the next plays sound; what was cut stays cut.
+    void SetMuted(bool muted);
+    bool muted() const { return muted_; }
+
     void OnLateFrame(Runtime& rt) override;  // notices a lost device
     void OnComponentRemoved(Component& c) override;
 
@@ -74,6 +80,7 @@ private:
     uint64_t serial_ = 0;
     uint64_t nextSourceId_ = 1;
     bool open_ = false;
+    bool muted_ = false;
     bool sdlAudioInit_ = false;
     bool watching_ = false;
     int deviceRate_ = kFrequency;

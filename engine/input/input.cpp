@@ -22,6 +22,7 @@ void InputSystem::OnInputPhase(Runtime& rt) {
     back_ = false;
     std::vector<Event> events;
     events.swap(queue_);
+    if (observer_ && !events.empty()) observer_(rt.time().frameCount, events);
     for (const Event& e : events) {
         switch (e.kind) {
             case Event::Kind::Button: {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/runtime.h"
@@ -15,8 +16,21 @@ namespace eng {
 
 enum class PointerButton { Primary = 0, Secondary = 1 };
 
+// One platform or scripted event, as queued.
+struct InputEvent {
+    enum class Kind { Button, Move, Back, Focus } kind;
+    PointerButton button = PointerButton::Primary;
+    bool flag = false;  // down / gained
+    Vec2 at{};          // screen pixels (Button, Move)
+};
+
 class InputSystem : public Subsystem {
 public:
+    // Sees every event of a frame, in queue order, as the input phase takes them in (a session
+    // recorder). `frame` is the runtime's frame count. Called only for frames with events.
+    using Observer = std::function<void(uint64_t frame, const std::vector<InputEvent>& events)>;
+    void SetObserver(Observer observer) { observer_ = std::move(observer); }
+
     // --- fed by the platform or the script, applied at the next input phase ---------------
     void QueueButton(PointerButton b, bool down, Vec2 screen);
     void QueueMove(Vec2 screen);
@@ -47,13 +61,9 @@ public:
 
 private:
     static int Index(PointerButton b) { return static_cast<int>(b); }
-    struct Event {
-        enum class Kind { Button, Move, Back, Focus } kind;
-        PointerButton button = PointerButton::Primary;
-        bool flag = false;  // down / gained
-        Vec2 at{};
-    };
+    using Event = InputEvent;
     std::vector<Event> queue_;
+    Observer observer_;
     bool down_[2] = {false, false};
     bool up_[2] = {false, false};
     bool held_[2] = {false, false};

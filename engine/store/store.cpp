@@ -476,12 +476,14 @@ void Store::ReportMismatch(std::string_view key, const Entry& entry, bool wanted
           (wantedString ? "a string; reading \"\"" : "an int; reading 0"));
 }
 
-int Store::GetInt(std::string_view key) const {
+int Store::GetInt(std::string_view key) const { return GetInt(key, 0); }
+
+int Store::GetInt(std::string_view key, int fallback) const {
     const Node* node = Find(key);
-    if (!node) return 0;
+    if (!node) return fallback;
     if (node->entry.isString) {
         ReportMismatch(key, node->entry, false);
-        return 0;
+        return fallback;
     }
     return node->entry.intValue;
 }

@@ -42,6 +42,8 @@ public:
     // A key holds one type at a time. Reading it as the other type gives the default (0 or "")
     // and is reported once per key; writing it as the other type replaces it: the new type wins.
     int GetInt(std::string_view key) const;  // absent → 0
+    // A setting with a default of its own: absent, or held as a string → fallback.
+    int GetInt(std::string_view key, int fallback) const;
     void SetInt(std::string_view key, int value);
     std::string GetString(std::string_view key) const;  // absent → ""
     void SetString(std::string_view key, std::string_view value);

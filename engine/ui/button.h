@@ -35,6 +35,11 @@ public:
     void RemoveAllListeners() { listeners_.clear(); }
     int listenerCount() const { return static_cast<int>(listeners_.size()); }
 
+    // Whether this frame's primary press went down on a button (interactable or not), or this
+    // frame's release ended a press that began on one: such edges are the UI's, and world input
+    // (a tap that throws, a release that re-arms) leaves them alone. Valid from the press phase on.
+    static bool PointerTakenThisFrame();
+
     // The image the looks apply to: targetGraphic, else the Image on this object (may be null).
     Image* graphic() const;
 

@@ -99,6 +99,12 @@ void Button::Fire() {
         if (l) l();
 }
 
+bool Button::PointerTakenThisFrame() {
+    const Runtime* rt = Runtime::Current();
+    const UISystem* ui = rt ? rt->GetSubsystem<UISystem>() : nullptr;
+    return ui && ui->pointerTaken();
+}
+
 bool Button::ScreenRect(float& x, float& y, float& w, float& h) const {
     return ui::ElementScreenRect(gameObject(), x, y, w, h);
 }
@@ -250,11 +256,16 @@ void UISystem::OnPressPhase(Runtime& rt) {
     const bool held = in->GetButton(PointerButton::Primary);
     pointer_ = in->pointer();
 
+    pointerTaken_ = false;
     auto press = [&] {
         Button* b = ButtonAt(in->primaryDownPosition());
         pressed_ = b && b->interactable ? b : nullptr;
+        heldOnButton_ = b != nullptr;
+        pointerTaken_ = pointerTaken_ || heldOnButton_;
     };
     auto release = [&] {
+        pointerTaken_ = pointerTaken_ || heldOnButton_;
+        heldOnButton_ = false;
         Button* b = pressed_.get();
         pressed_ = nullptr;
         if (!b) return;

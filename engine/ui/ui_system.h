@@ -75,6 +75,8 @@ public:
     // for an unknown name, a name that several objects share, or no button.
     std::optional<Vec2> ButtonCentre(Runtime& rt, const std::string& name, std::string& error) const;
     Button* pressedButton() const { return pressed_.get(); }  // held down since a press on it
+    // This frame's primary press or release belonged to a button (see Button::PointerTakenThisFrame).
+    bool pointerTaken() const { return pointerTaken_; }
 
     // --- drawing ---------------------------------------------------------------------------
     struct DrawTarget {
@@ -159,6 +161,8 @@ private:
     // Press tracking.
     Ref<Button> pressed_;
     bool held_ = false;
+    bool heldOnButton_ = false;  // the press being held went down on a button
+    bool pointerTaken_ = false;  // this frame
     Vec2 pointer_{};
     bool showPressed_ = false;  // this draw: the held button is under the pointer
 };

@@ -141,6 +141,7 @@ void GameManager::UpdateMainMenu() {
     }
 
     SetParticleY(particle, 0.f);
+    SetActive(pauseRunGO, false);
     SetActive(deathObject1, false);
     SetActive(deathObject2, false);
 
@@ -166,6 +167,8 @@ void GameManager::UpdateInGame() {
     if (eng::Input::GetBackKeyDown()) PauseRun();
 
     SetParticleY(particle, kParticleRunY);
+    // The pause button only while there is a run to pause: not under the result panel.
+    SetActive(pauseRunGO, !ReadHook().isDeath && !IsActive(canvasResult));
     SetActive(deathObject1, true);
     SetActive(deathObject2, true);
     SetActive(canvasPlayer, false);
@@ -244,7 +247,7 @@ void GameManager::Inspect(eng::Fields& f) const {
         "beforeScaleBackground", beforeScaleBackground)("afterScaleBackground", afterScaleBackground)(
         "isTutorial", isTutorial)("onceTimeStep1", onceTimeStep1)("onceTimeStep2", onceTimeStep2)(
         "tutorialText1", tutorialText1)("tutorialText2", tutorialText2)(
-        "canvasFinishTutorial", canvasFinishTutorial)("statusTutorial", statusTutorial);
+        "canvasFinishTutorial", canvasFinishTutorial)("statusTutorial", statusTutorial)("pauseRunGO", pauseRunGO);
 }
 
 }  // namespace game

@@ -81,6 +81,7 @@ public:
     eng::Ref<eng::Text> tutorialText2;
     eng::Ref<eng::GameObject> canvasFinishTutorial;
     StatusTutorial statusTutorial = StatusTutorial::Step1;
+    eng::Ref<eng::GameObject> pauseRunGO;  // child 0 is ButtonPauseRun; shown while a run is going
 
     // --- tuning ---------------------------------------------------------------------------------
     static constexpr float kMenuCameraSize = 3.f;      // world units, half-height of the view
@@ -143,6 +144,10 @@ public:
     void ButtonClickShowShop();
     void ButtonClickReturn();
     void ButtonClickQuit();
+    // The run's on-screen pause: what the back key does in a run.
+    void ButtonPauseRun();
+    // Turns the sound setting over (every toggle of every panel calls this).
+    void ButtonSound();
 
     // The paid continue's last steps, shared by the diamond and the video continue: the result
     // section of the mode shown again and the offer and the result panel hidden (ready for the

@@ -29,6 +29,11 @@ inline constexpr std::string_view IDClick = "IDClick";
 inline constexpr std::string_view FirstIDClick = "FirstIDClick";
 // int: what the next completed rewarded video grants: 1 = 100 diamonds, else a continue
 inline constexpr std::string_view VideoAdRewarded = "VideoAdRewarded";
+// int: sound on (1, the default while absent) or off (0); any other value counts as on. A
+// setting of this game's own, kept with the progress.
+inline constexpr std::string_view Sound = "Sound";
+inline constexpr int kSoundOn = 1;
+inline constexpr int kSoundOff = 0;
 
 // The literal values the string keys are compared against (exact equality only).
 inline constexpr std::string_view kReplayRequest = "Replay";

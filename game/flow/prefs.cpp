@@ -16,6 +16,7 @@ eng::Store& TheStore() {
 }  // namespace
 
 int GetInt(std::string_view key) { return TheStore().GetInt(key); }
+int GetInt(std::string_view key, int fallback) { return TheStore().GetInt(key, fallback); }
 void SetInt(std::string_view key, int value) { TheStore().SetInt(key, value); }
 std::string GetString(std::string_view key) { return TheStore().GetString(key); }
 void SetString(std::string_view key, std::string_view value) { TheStore().SetString(key, value); }

@@ -9,6 +9,7 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "engine/ui/button.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/html_color.h"
 #include "game/course/main_camera.h"
@@ -98,7 +99,10 @@ void ThrowHook::Update() {
 
     if (gm->isMainMenu) return;  // the menu only shows the player
 
-    const bool pressed = eng::Input::GetMouseButtonDown(0);
+    // A press or release that a UI button took (the run's pause button) is the button's: it
+    // neither throws nor re-arms throws.
+    const bool buttonTook = eng::Button::PointerTakenThisFrame();
+    const bool pressed = eng::Input::GetMouseButtonDown(0) && !buttonTook;
 
     // The resume tap after a respawn; the same press may go on to throw below. The run is alive
     // again, so its next death is processed again.
@@ -152,7 +156,7 @@ void ThrowHook::Update() {
         }
     }
 
-    if (eng::Input::GetMouseButtonUp(0)) isClick = true;
+    if (eng::Input::GetMouseButtonUp(0) && !buttonTook) isClick = true;
 
     // Hooks destroyed since the last frame leave the list; the order is kept.
     std::erase_if(listCircle, [](const eng::Ref<eng::GameObject>& h) { return !h; });

@@ -64,7 +64,7 @@ void BuildGameScene(eng::Runtime& rt) {
     const panels::LevelMode levels = panels::BuildLevelMode(rt, gm);
     eng::GameObject& shop = panels::BuildShop(rt, gm);
     const panels::Result result = panels::BuildResult(rt, gm);
-    const panels::GamePlay hud = panels::BuildGamePlay(rt);
+    const panels::GamePlay hud = panels::BuildGamePlay(rt, gm);
     player.GetComponent<ThrowHook>()->resumeHint = &panels::BuildResumeHint(rt, *hud.canvas);
     eng::GameObject& pauseHome = panels::BuildPauseHome(rt, gm);
     eng::GameObject& pauseRun = panels::BuildPauseGameplay(rt, gm);
@@ -106,6 +106,7 @@ void BuildGameScene(eng::Runtime& rt) {
     gm.background = background;
     gm.tradeDiamond = tradeDiamond;
     gm.isTutorial = false;
+    gm.pauseRunGO = hud.pauseRun;
 }
 
 }  // namespace game

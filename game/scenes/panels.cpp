@@ -7,6 +7,7 @@
 #include "game/menus/shop_display.h"
 #include "game/menus/shop_manager.h"
 #include "game/scenes/level_lock.h"
+#include "game/services/sound_button.h"
 #include "game/scenes/ui_kit.h"
 
 namespace game::panels {
@@ -45,6 +46,19 @@ eng::GameObject& MakeSolidPanel(eng::Runtime& rt, eng::GameObject& parent, Box b
     return MakePanel(rt, parent, "Panel", box, std::move(asset)).gameObject();
 }
 
+// A speaker toggle: a round button whose icon shows the sound setting.
+eng::Button& MakeSoundToggle(eng::Runtime& rt, eng::GameObject& parent, std::string name, Box box, GameManager& gm) {
+    eng::Button& button = MakeRoundButton(rt, parent, std::move(name), box, "icon_sound_on", "",
+                                          Call(gm, &GameManager::ButtonSound));
+    auto& speaker = button.gameObject().AddComponent<SoundButton>();
+    eng::Image* icon = button.gameObject().transform().GetChild(0)->GetComponent<eng::Image>();
+    speaker.icon = icon;
+    speaker.soundOn = icon->sprite;
+    speaker.soundOff = icon->sprite;
+    speaker.soundOff.asset = "icon_sound_off";
+    return button;
+}
+
 // Screen reference points of the panels (centres, 1080x1920 canvas).
 constexpr Box kTallPanel{540.f, 990.f, 900.f, 1500.f};  // panel.svg at its natural size
 constexpr Box kWidePanel{540.f, 960.f, 960.f, 640.f};   // panel_wide.svg at its natural size
@@ -77,6 +91,9 @@ MainMenu BuildMainMenu(eng::Runtime& rt, GameManager& gm) {
     MakeRoundButton(rt, canvas, "ButtonClickQuit", {810.f, kRowY, kRound, kRound}, "icon_close", "QUIT",
                     Call(gm, &GameManager::ButtonClickQuit));
 
+    // Sound on/off, top right, level with the purse.
+    MakeSoundToggle(rt, canvas, "ButtonSoundMainMenu", {975.f, 90.f, 120.f, 120.f}, gm);
+
     return {&canvas, purse.transform().GetChild(1)->GetComponent<eng::Text>()};
 }
 
@@ -99,7 +116,7 @@ eng::GameObject& BuildPlayerRecords(eng::Runtime& rt) {
 
 // --- the run ----------------------------------------------------------------------------------
 
-GamePlay BuildGamePlay(eng::Runtime& rt) {
+GamePlay BuildGamePlay(eng::Runtime& rt, GameManager& gm) {
     eng::GameObject& canvas = MakeCanvas(rt, "canvasGamePlay", order::kGamePlay, false);
     GamePlay hud{};
     hud.canvas = &canvas;
@@ -134,6 +151,14 @@ GamePlay BuildGamePlay(eng::Runtime& rt) {
                                        "textTotalDiamonds", "0", 46, pal::kYellow);
     hud.totalDiamonds = purse.transform().GetChild(1)->GetComponent<eng::Text>();
     MakeText(rt, canvas, "PurseCaption", {890.f, 188.f, 300.f, 40.f}, "TOTAL", font::kSmall, pal::kLavender);
+
+    // Bottom right, under the lethal floor where no throw aims: the pause for players without a
+    // back key. Shown by the controller while a run is going.
+    eng::GameObject& pause = MakeGroup(rt, canvas, "pauseRunGO", {985.f, 1835.f, 120.f, 120.f});
+    MakeRoundButton(rt, pause, "ButtonPauseRun", {60.f, 60.f, 120.f, 120.f}, "icon_pause", "",
+                    Call(gm, &GameManager::ButtonPauseRun));
+    pause.SetActive(false);
+    hud.pauseRun = &pause;
     return hud;
 }
 
@@ -431,6 +456,10 @@ eng::GameObject& BuildResumeHint(eng::Runtime& rt, eng::GameObject& hud) {
 
 // --- pauses -----------------------------------------------------------------------------------
 
+namespace {
+constexpr Box kPauseSound{860.f, 110.f, 110.f, 110.f};  // the sound toggle, in the panel's top right
+}  // namespace
+
 eng::GameObject& BuildPauseHome(eng::Runtime& rt, GameManager& gm) {
     eng::GameObject& canvas = MakeModal(rt, "canvasPauseHome", order::kPause);
     eng::GameObject& p = MakeSolidPanel(rt, canvas, kWidePanel, "panel_wide");
@@ -439,6 +468,7 @@ eng::GameObject& BuildPauseHome(eng::Runtime& rt, GameManager& gm) {
                "icon_play", Call(gm, &GameManager::ButtonClickReturn));
     MakeButton(rt, p, "ButtonClickQuitPauseHome", {480.f, 480.f, 460.f, 130.f}, ButtonStyle::Secondary, "QUIT",
                "icon_close", Call(gm, &GameManager::ButtonClickQuit));
+    MakeSoundToggle(rt, p, "ButtonSoundPauseHome", kPauseSound, gm);
     return canvas;
 }
 
@@ -452,6 +482,7 @@ eng::GameObject& BuildPauseGameplay(eng::Runtime& rt, GameManager& gm) {
                "icon_replay", Call(gm, &GameManager::ButtonClickReplay));
     MakeButton(rt, p, "ButtonClickHome", {695.f, 480.f, 390.f, 130.f}, ButtonStyle::Secondary, "HOME",
                "icon_home", Call(gm, &GameManager::ButtonClickHome));
+    MakeSoundToggle(rt, p, "ButtonSound", kPauseSound, gm);
     return canvas;
 }
 

@@ -45,8 +45,9 @@ struct GamePlay {
     eng::Text* bestDistance;
     eng::Text* bestDiamonds;
     eng::GameObject* stars;  // three star images
+    eng::GameObject* pauseRun;  // pauseRunGO: child 0 is ButtonPauseRun
 };
-GamePlay BuildGamePlay(eng::Runtime& rt);
+GamePlay BuildGamePlay(eng::Runtime& rt, GameManager& gm);
 
 eng::GameObject& BuildSelectionMode(eng::Runtime& rt, GameManager& gm);
 

@@ -1,12 +1,16 @@
 #include "game/services/sound_manager.h"
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
+#include "game/flow/keys.h"
+#include "game/flow/prefs.h"
 #include "game/services/single_instance.h"
 
 namespace game {
 
 void SoundManager::Awake() {
     if (!ClaimSingleInstance(*this, Instance)) return;
+    ApplySoundSetting();  // before any sound of the first frame
     // The coin template is an asset of the manager: it must outlive the scene it came with, or
     // coin sounds would stop after the first reload.
     if (eng::GameObject* coin = soundCoin.get(); coin && !coin->transform().parent())
@@ -16,6 +20,22 @@ void SoundManager::Awake() {
 void SoundManager::Start() {
     if (Instance != this) return;
     audioSource = gameObject().GetComponent<eng::AudioSource>();
+}
+
+void SoundManager::Update() {
+    if (Instance == this) ApplySoundSetting();
+}
+
+bool SoundManager::SoundOn() { return prefs::GetInt(keys::Sound, keys::kSoundOn) != keys::kSoundOff; }
+
+void SoundManager::SetSoundOn(bool on) {
+    prefs::SetInt(keys::Sound, on ? keys::kSoundOn : keys::kSoundOff);
+    ApplySoundSetting();
+}
+
+void SoundManager::ApplySoundSetting() {
+    eng::Runtime* rt = eng::Runtime::Current();
+    if (eng::AudioSystem* audio = rt ? rt->GetSubsystem<eng::AudioSystem>() : nullptr) audio->SetMuted(!SoundOn());
 }
 
 void SoundManager::OnDestroy() {

@@ -25,8 +25,14 @@ public:
 
     void Awake() override;
     void Start() override;
+    void Update() override;  // keeps the sound setting applied, whoever wrote it
     void OnDestroy() override;
     void Inspect(eng::Fields& f) const override;
+
+    // The player's sound setting (stored "Sound", on by default). Off, no clip of the game is
+    // played at all; the setting holds for every source at once, across loads and restarts.
+    static bool SoundOn();
+    static void SetSoundOn(bool on);  // stores it and applies it in the same call
 
     void PlaySoundCoin();
     // Both clicks share audioSource: a click cuts the one still sounding.
@@ -34,6 +40,7 @@ public:
     void PlayClickWrong();
 
 private:
+    static void ApplySoundSetting();
     void PlayClip(const eng::AudioClip& clip);
 };
 

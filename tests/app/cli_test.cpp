@@ -9,6 +9,9 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
@@ -228,3 +231,69 @@ TEST_F(Cli, TheRankingScreenComesOverTheMenuAndTheServicesKeepTheirOwnDatabase) 
 }
 
 }  // namespace
+
+// --- recordings ---------------------------------------------------------------------------------
+
+namespace {
+
+// A recording with a dump added at frame `frame`, as a replay script.
+std::string WithDump(const fs::path& recording, uint64_t frame, const std::string& dump) {
+    std::ifstream in(recording);
+    std::stringstream text;
+    text << in.rdbuf() << frame << " dump " << dump << "\n";
+    return text.str();
+}
+
+}  // namespace
+
+TEST_F(Cli, ARecordedSessionReplaysToAnIdenticalDump) {
+    // 1: the autoplayer on a fresh save, with a pause it gets out of by itself; 2: a scripted
+    // player on the save the first left: clicks, world taps, a drag, the back key, store writes.
+    const struct {
+        const char* name;
+        const char* options;
+        std::string script;
+    } sessions[] = {
+        {"autoplay", "--autoplay --seed 11", "1 set-string Tutorial OK\n400 back\n"},
+        {"scripted", "--seed 12",
+         "20 click ButtonClickPlay\n40 click ButtonClickEndlessMode\n150 down 300 400\n150 move 350 420\n"
+         "153 up 360 430\n180 world-tap 2.6 1.6\n240 click ButtonPauseRun\n250 click ButtonSound\n"
+         "260 click ButtonClickReturn\n300 set-string CurrentColor 3BFFED\n"},
+    };
+    constexpr uint64_t kFrames = 900;
+    const std::string data = (dir / "data").string();
+    for (const auto& s : sessions) {
+        SCOPED_TRACE(s.name);
+        const fs::path rec = dir / (std::string(s.name) + ".rec");
+        const std::string recorded = (dir / (std::string(s.name) + "-rec.json")).string();
+        const std::string replayed = (dir / (std::string(s.name) + "-rep.json")).string();
+        Result r = Hookrun(std::string("--headless --frames ") + std::to_string(kFrames) + " " + s.options +
+                           " --data-dir " + data + " --record " + rec.string() + " --script " +
+                           Write(std::string(s.name) + ".txt", s.script + std::to_string(kFrames) + " dump " +
+                                                                    recorded + "\n"));
+        ASSERT_EQ(r.code, 0) << r.output;
+
+        std::ifstream in(rec);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string seed = std::string(s.options).substr(std::string(s.options).find("--seed ") + 7);
+        for (const std::string& line : std::vector<std::string>{"# seed: " + seed, "# fps: 60", "# size: 720x1280", "# version: "})
+            EXPECT_NE(text.find(line), std::string::npos) << line << " missing in\n" << text;
+        EXPECT_NE(text.find("\n" + std::to_string(kFrames) + " quit\n"), std::string::npos) << text;
+
+        // Replayed on an empty save, without the autoplayer: the recording holds all it needs.
+        r = Hookrun("--headless --seed " + seed + " --script " +
+                    Write(std::string(s.name) + "-replay.txt", WithDump(rec, kFrames, replayed)));
+        ASSERT_EQ(r.code, 0) << r.output;
+        const nlohmann::json a = Read(fs::path(recorded).filename().string());
+        const nlohmann::json b = Read(fs::path(replayed).filename().string());
+        EXPECT_EQ(a["frame"], kFrames);
+        EXPECT_EQ(a["scene"], "LightScene");
+        EXPECT_TRUE(a == b) << "the replay's dump differs:\n" << nlohmann::json::diff(a, b).dump(1).substr(0, 2000);
+    }
+}
+
+TEST_F(Cli, ARecordingThatCannotBeWrittenExitsTwo) {
+    Result r = Hookrun("--headless --frames 2 --record /no/such/folder/rec.txt");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.output.find("/no/such/folder/rec.txt"), std::string::npos) << r.output;
+}

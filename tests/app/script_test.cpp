@@ -22,7 +22,8 @@ TEST(Script, ParsesEveryCommandAndSplitsTaps) {
         "7 back\n"
         "7 focus-lost\n"
         "8 dump out.json\n"
-        "9 quit\n",
+        "9 quit\n"
+        "9 move 3.5 -2\n",
         "s.txt", error);
     ASSERT_TRUE(s) << error;
     ASSERT_EQ(s->At(1).size(), 1u);
@@ -40,6 +41,8 @@ TEST(Script, ParsesEveryCommandAndSplitsTaps) {
     EXPECT_EQ(s->At(6)[0].text, "ButtonClickPlay");
     EXPECT_EQ(s->At(7)[1].kind, K::FocusLost);
     EXPECT_EQ(s->At(9)[0].kind, K::Quit);
+    EXPECT_EQ(s->At(9)[1].kind, K::Move);
+    EXPECT_FLOAT_EQ(s->At(9)[1].y, -2.f);
     EXPECT_EQ(s->lastFrame(), 9u);
 }
 

@@ -160,3 +160,34 @@ TEST_F(DiskAudio, ALostDeviceLeavesTheGameRunningSilently) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DiskAudio, MutedNothingReachesTheMixer) {
+    eng::AudioSystem audio;
+    eng::Runtime rt;
+    rt.AddSubsystem(&audio);
+    std::string error;
+    ASSERT_TRUE(audio.Open(true, error)) << error;
+    auto& a = rt.CreateObject("a").AddComponent<eng::AudioSource>();
+    auto& b = rt.CreateObject("b").AddComponent<eng::AudioSource>();
+    a.clip = b.clip = {"coin"};
+    a.Play();
+    ASSERT_EQ(audio.playingChannels(), 1);
+
+    audio.SetMuted(true);
+    EXPECT_EQ(audio.playingChannels(), 0) << "a sound already playing stops";
+    b.Play();
+    b.volume = 1.f;
+    a.Play();
+    EXPECT_EQ(audio.playingChannels(), 0) << "no channel is taken, not even at volume 0";
+    EXPECT_TRUE(b.isPlaying()) << "the source still plays for its clip's length, as without a device";
+    for (int i = 0; i < 60; ++i) rt.Frame(1.0 / 60.0);
+    EXPECT_FALSE(b.isPlaying());
+
+    audio.SetMuted(false);
+    b.Play();
+    EXPECT_EQ(audio.playingChannels(), 1) << "unmuted, the next play sounds";
+}
+
+}  // namespace

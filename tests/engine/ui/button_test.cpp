@@ -194,6 +194,30 @@ TEST_F(ButtonTest, NonInteractableButtonsTakeThePressButDoNotClick) {
     EXPECT_EQ(clicks["locked"], 1);
 }
 
+TEST_F(ButtonTest, TheEdgesOfAPressOnAButtonAreTheUIs) {
+    MakeButton("a", nullptr, {300, 300}).interactable = false;  // a locked button takes them too
+    Cover(nullptr, {700, 900}, true);                             // a picture is no button
+    Frame();
+    const struct {
+        const char* what;
+        bool down;
+        Vec2 at;
+        bool taken;
+    } steps[] = {
+        {"press on the button", true, {300, 300}, true},
+        {"release that ends it, off the button", false, {700, 900}, true},
+        {"press on the picture", true, {700, 900}, false},
+        {"release over the button", false, {300, 300}, false},
+        {"press on nothing", true, {300, 1500}, false},
+    };
+    for (const auto& s : steps) {
+        s.down ? Down(s.at) : Up(s.at);
+        EXPECT_EQ(Button::PointerTakenThisFrame(), s.taken) << s.what;
+        Frame();
+        EXPECT_FALSE(Button::PointerTakenThisFrame()) << "the frame after: " << s.what;
+    }
+}
+
 TEST_F(ButtonTest, ListenersRunBeforeTheUpdateOfTheSameFrame) {
     MakeButton("a", nullptr, {300, 300});
     auto& watcher = rt.CreateObject("watcher").AddComponent<ClickWatcher>();

@@ -162,9 +162,8 @@ TEST_F(RunEndScene, LevelWinNextLevelThenALossReplayAndHome) {
 // The demo player goes on by itself after a result: the same mode after a death, the next
 // level after a win, and it taps a respawned run back to life.
 TEST_F(RunEndScene, AutoplayGoesOnAfterEveryResult) {
-    eng::GameObject& bot = rt.CreateObject("Autoplayer");
-    bot.AddComponent<game::Autoplayer>();
-    rt.KeepAcrossLoads(bot);
+    game::Autoplayer bot;  // after the input system here: its taps count one frame later
+    rt.AddSubsystem(&bot);
     store.SetInt(game::keys::Endless, 1);
     store.SetInt(game::keys::LevelReplay, 4);
     store.SetString(game::keys::Replay, game::keys::kReplayRequest);
