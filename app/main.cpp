@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
     app::Recorder recorder;
     if (!options.record.empty()) {
         const app::RecordingInfo info{seed,          options.fps, render.pixelWidth(), render.pixelHeight(),
-                                      options.scene, options.autoplay, !options.headless};
+                                      options.scene, options.autoplay, !options.headless,
+                                      options.ads,   options.services};
         if (!recorder.Open(options.record, info, *store, message)) {
             std::fprintf(stderr, "hookrun: --record: %s\n", message.c_str());
             return 2;

@@ -45,6 +45,8 @@ bool Recorder::Open(const std::string& path, const RecordingInfo& info, const en
                          std::to_string(info.fps) + " --size " + std::to_string(info.width) + "x" +
                          std::to_string(info.height);
     if (!info.scene.empty()) replay += " --scene " + info.scene;
+    if (info.ads != "watch") replay += " --ads " + info.ads;
+    if (info.services != "online") replay += " --services " + info.services;
     replay += " --script " + path;
     out_ << "# hookrun recording: the input of one session, frame by frame\n"
          << "# version: " << HOOKRUN_VERSION << "\n"
@@ -52,6 +54,7 @@ bool Recorder::Open(const std::string& path, const RecordingInfo& info, const en
          << "# fps: " << info.fps << " (every frame lasted exactly 1/" << info.fps << " s of game time)\n"
          << "# size: " << info.width << "x" << info.height << "\n"
          << "# scene: " << (info.scene.empty() ? "boot" : info.scene) << "\n"
+         << "# ads: " << info.ads << ", services: " << info.services << "\n"
          << "# recorded: " << (info.window ? "in a window" : "headless")
          << (info.autoplay ? ", played by --autoplay (its taps are below: replay without it)" : "") << "\n"
          << "# replay on an empty save (no --data-dir, or an empty folder):\n"

@@ -32,6 +32,8 @@ struct RecordingInfo {
     std::string scene;           // --scene, empty when the session booted
     bool autoplay = false;
     bool window = false;
+    std::string ads = "watch";       // --ads and --services: the stand-ins answer the same way
+    std::string services = "online"; // in the replay only when they are given the same values
 };
 
 class Recorder {
