@@ -110,6 +110,9 @@ protected:
 TEST_F(SceneTest, GameSceneSetsEveryControllerReferenceNamedAfterItsField) {
     Load(game::kGameSceneName);
     const std::set<std::string> tutorialOnly = {"tutorialText1", "tutorialText2", "canvasFinishTutorial"};
+    // The two bounds are named with a capital: only "DeathObject" names ride with the player.
+    const std::map<std::string, std::string> renamed = {{"deathObject1", "DeathObject1"},
+                                                        {"deathObject2", "DeathObject2"}};
     const auto refs = ReferencesOf(gm());
     ASSERT_GE(refs.size(), 33u);
     for (const auto& [field, object] : refs) {
@@ -118,7 +121,9 @@ TEST_F(SceneTest, GameSceneSetsEveryControllerReferenceNamedAfterItsField) {
             continue;
         }
         ASSERT_NE(object, nullptr) << field << " is not set";
-        EXPECT_EQ(object->name, field) << "the object of " << field << " is " << object->path();
+        const auto name = renamed.find(field);
+        EXPECT_EQ(object->name, name == renamed.end() ? field : name->second)
+            << "the object of " << field << " is " << object->path();
     }
     EXPECT_EQ(gm().statusGame, Status::BeforeStart);
     EXPECT_FALSE(gm().isTutorial);
