@@ -1,9 +1,18 @@
 // A player that plays by itself (--autoplay): for demos, soak runs and screenshots of a live run.
 // It works through the same input queue as a finger, so it exercises the real tap rules; in the
-// menus it presses the buttons' handlers directly.
+// menus and on the result panels it presses the buttons' handlers directly.
+//
+// How it swings: it reads the course (the gaps between the lethal parts of each trap segment,
+// the finish line, the lethal bounds) and throws each hook so that the swing's lowest point runs
+// through the next gap, where the gap will be when the body gets there (the course drifts). Once
+// the body is past that gap and at the top of its swing, it throws toward the next one; when the
+// new hook has caught, it cuts the old rope at its hook.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/object.h"
+#include "engine/core/types.h"
 
 namespace game {
 
@@ -11,17 +20,61 @@ class Autoplayer : public eng::ComponentOf<Autoplayer> {
 public:
     static constexpr std::string_view kTypeName = "Autoplayer";
 
-    int thinkEveryFrames = 10;  // frames between decisions (a finger taps a few times a second)
-    eng::Vec2 throwAhead{2.6f, 3.4f};  // world units ahead of and above the player a hook aims at
+    int thinkEveryFrames = 2;        // frames between decisions; a tap takes two (down, up)
+    int resultWaitFrames = 75;       // frames a result panel shows before it presses on
+    float minRope = 1.6f;            // world units: shortest and longest rope it plans
+    float maxRope = 5.2f;
 
     void Update() override;
     void Inspect(eng::Fields& f) const override;
 
+    // A gap the body can swing through: its centre and the half-height free of hazards for the
+    // body's centre (the body's radius already taken off).
+    struct Gate {
+        eng::Vec2 centre;
+        float clear = 0.f;
+    };
+    // The hook point that makes a rope from `body` swing its lowest point through `target`
+    // (a circle through both, centred above `target`), with the rope held to [minLen, maxLen].
+    static eng::Vec2 HookFor(eng::Vec2 body, eng::Vec2 target, float minLen, float maxLen);
+
 private:
+    // What a plan must avoid, in the world as it is now; it drifts as the course does.
+    struct Circle {
+        eng::Vec2 centre;
+        float radius;  // the hazard's reach plus the body's radius and a margin
+    };
+    struct Post {
+        float x, y0, y1, halfWidth;  // a vertical bar; halfWidth includes the body's radius
+    };
+    struct Course {
+        std::vector<Gate> gates;  // gaps and the finish line, by x
+        std::vector<Circle> circles;
+        std::vector<Post> posts;
+        float floorY, ceilingY;   // where the body's centre may go, between the bounds
+    };
+    struct Outcome {
+        float hitAt = 1e30f;   // seconds until the body meets a hazard; none when huge
+        float maxX = 0.f;      // farthest course x reached
+        float minClear = 1e30f;
+    };
+    static constexpr float kBetterBy = 0.6f;  // score (units of progress) a throw must win by
+    int minThrowFrames = 14;                  // frames between throws while the swing is safe
+
     void Tap(eng::Vec3 world);
+    bool PressOnPanels();
+    void Swing();
+    Course ReadCourse() const;
+    // The body's next 1.7 s: on a rope from `hook` (caught after `flight` seconds), or falling free.
+    Outcome Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook, float flight,
+                     float drift) const;
+    static float Score(const Outcome& o, float fromX);
+
     int frames_ = 0;
     bool upPending_ = false;
     eng::Vec2 lastTap_{};
+    int panelFrames_ = 0;       // frames a result or completion panel has been showing
+    int sinceThrow_ = 0;        // frames since the last throw
 };
 
 }  // namespace game
