@@ -24,7 +24,8 @@ bool Shown(const eng::Ref<eng::GameObject>& o) { return o && o->activeInHierarch
 constexpr float kGravity = 9.81f * swing::kGravityScale;  // units/s², what the body falls with
 constexpr float kHookSpeed = 60.f;                         // units/s: RopeScript's 1 unit a frame
 constexpr float kSafety = 0.12f;                           // units kept off every hazard
-constexpr float kPi = 3.14159265f;
+constexpr float kCutRoom = 0.6f;  // units between the ropes where a tap cuts only the old one
+eng::Vec3 p3(eng::Vec2 v) { return {v.x, v.y, 0.f}; }
 
 // How far a lethal part reaches from its centre: its own circle and what orbits it.
 float Reach(const eng::GameObject& part) {
@@ -76,20 +77,21 @@ float ToSegment(eng::Vec2 q, eng::Vec2 a, eng::Vec2 b) {
 }
 }  // namespace
 
-void Autoplayer::Tap(eng::Vec3 world) {
+void Autoplayer::Tap(eng::Vec3 world, eng::PointerButton button) {
     eng::InputSystem* input = runtime().GetSubsystem<eng::InputSystem>();
     const eng::Camera* cam = eng::Camera::main();
     if (!input || !cam) return;
     const eng::Vec3 s = cam->WorldToScreenPoint(world);
     lastTap_ = {s.x, s.y};
-    input->QueueButton(eng::PointerButton::Primary, true, lastTap_);
+    input->QueueButton(button, true, lastTap_);
     upPending_ = true;
+    pendingButton_ = button;
 }
 
 void Autoplayer::Update() {
     eng::InputSystem* input = runtime().GetSubsystem<eng::InputSystem>();
     if (upPending_ && input) {  // the finger lifts in the frame after it went down
-        input->QueueButton(eng::PointerButton::Primary, false, lastTap_);
+        input->QueueButton(pendingButton_, false, lastTap_);
         upPending_ = false;
         return;
     }
@@ -108,8 +110,18 @@ bool Autoplayer::PressOnPanels() {
         return true;
     }
     if (gm->statusGame == GameManager::StatusGame::Start && !gm->isTutorial) {
+        // The menu is left alone for a while after each change, so that a script can pick a
+        // mode or a level itself; then it starts an endless run.
+        const int shown = (Shown(gm->canvasMainMenu) ? 1 : 0) | (Shown(gm->canvasSelectionMode) ? 2 : 0) |
+                          (Shown(gm->canvasLevelMode) ? 4 : 0) | (Shown(gm->canvasShop) ? 8 : 0);
+        if (shown != menuPanels_) menuPanels_ = shown, menuIdle_ = 0;
+        menuIdle_ += thinkEveryFrames;
+        if (menuIdle_ < menuWaitFrames) return true;
+        menuIdle_ = 0;
         if (Shown(gm->canvasSelectionMode))
             gm->ButtonClickEndlessMode();
+        else if (Shown(gm->canvasLevelMode) || Shown(gm->canvasShop))
+            gm->ButtonClickHome();
         else if (Shown(gm->canvasMainMenu))
             gm->ButtonClickPlay();
         return true;
@@ -192,7 +204,7 @@ Autoplayer::Course Autoplayer::ReadCourse() const {
 Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook,
                                          float flight, float drift) const {
     constexpr float dt = 1.f / 30.f;
-    constexpr int kSteps = 50;  // 1.67 s: half a swing on the longest rope
+    constexpr int kSteps = 66;  // 2.2 s: over half a swing on the longest rope
     Outcome out;
     out.maxX = body.x;
     float ropeLen = -1.f;
@@ -228,13 +240,18 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
         }
         out.minClear = std::min(out.minClear, clear);
         out.maxX = std::max(out.maxX, rel.x);  // progress along the course
+        out.endY = rel.y;
     }
     return out;
 }
 
-float Autoplayer::Score(const Outcome& o, float fromX) {
+float Autoplayer::Score(const Outcome& o, float fromX, float lineY) {
     if (o.hitAt < 1e9f) return -100.f + 10.f * o.hitAt;  // a later hit leaves time to mend it
-    return (o.maxX - fromX) + std::min(o.minClear, 1.f);
+    // Progress, room around the body, and ending near the height of the gaps: a body far above
+    // or below them meets the next trap's parts.
+    return (o.maxX - fromX) + kClearWeight * std::min(o.minClear, kClearEnough) -
+           kBelowLineWeight * std::max(lineY - o.endY - kBelowSlack, 0.f) -
+           kAboveLineWeight * std::max(o.endY - lineY - kAboveSlack, 0.f);
 }
 
 void Autoplayer::Swing() {
@@ -262,13 +279,22 @@ void Autoplayer::Swing() {
             const float gap = ToSegment(q, na, p);
             if (gap > bestGap) bestGap = gap, best = q;
         }
-        Tap({best.x, best.y, 0.f});
+        if (bestGap > kCutRoom)
+            Tap({best.x, best.y, 0.f});
+        else
+            Tap(p3(p), eng::PointerButton::Secondary);  // ropes too close: drop the older one
         return;
     }
 
     const Course course = ReadCourse();
     const float drift = th->isDeath ? 0.f : gm->speedGame;  // the course's speed down and to the left
     const bool resume = th->isContinue && th->isDeath;      // a respawn waits for its tap
+    float lineY = p.y;  // the height of the gaps ahead
+    for (const Gate& g : course.gates)
+        if (g.centre.x > p.x) {
+            lineY = g.centre.y;
+            break;
+        }
 
     // Keeping the rope it has (or falling free).
     const eng::GameObject* held = th->count == 1 && !th->listCircle.empty() ? th->listCircle.back().get() : nullptr;
@@ -278,9 +304,9 @@ void Autoplayer::Swing() {
             const eng::Vec2 h = held->transform().position().xy();
             const auto* rope = held->GetComponent<RopeScript>();
             const eng::Vec2 dest = rope ? rope->destiny : h;
-            keepScore = Score(Simulate(course, p, v, &dest, (dest - h).Length() / kHookSpeed, drift), p.x);
+            keepScore = Score(Simulate(course, p, v, &dest, (dest - h).Length() / kHookSpeed, drift), p.x, lineY);
         } else {
-            keepScore = Score(Simulate(course, p, v, nullptr, 0.f, drift), p.x);
+            keepScore = Score(Simulate(course, p, v, nullptr, 0.f, drift), p.x, lineY);
         }
     }
     const bool keepSafe = keepScore > -50.f;
@@ -305,7 +331,7 @@ void Autoplayer::Swing() {
     eng::Vec2 bestHook{};
     for (const eng::Vec2& c : candidates) {
         if ((c - p).Length() < minRope || (c - p).Length() > maxRope + 0.5f) continue;
-        const float sc = Score(Simulate(course, p, v, &c, (c - p).Length() / kHookSpeed, drift), p.x);
+        const float sc = Score(Simulate(course, p, v, &c, (c - p).Length() / kHookSpeed, drift), p.x, lineY);
         if (sc > bestScore) bestScore = sc, bestHook = c;
     }
     // Throw only for a clearly better plan: every throw costs the swing its speed along the rope.
@@ -319,7 +345,7 @@ void Autoplayer::Swing() {
 }
 
 void Autoplayer::Inspect(eng::Fields& f) const {
-    f("thinkEveryFrames", thinkEveryFrames)("resultWaitFrames", resultWaitFrames)(
+    f("thinkEveryFrames", thinkEveryFrames)("resultWaitFrames", resultWaitFrames)("menuWaitFrames", menuWaitFrames)(
         "minRope", minRope)("maxRope", maxRope);
 }
 

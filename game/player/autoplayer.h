@@ -13,6 +13,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/types.h"
+#include "engine/input/input.h"
 
 namespace game {
 
@@ -22,6 +23,7 @@ public:
 
     int thinkEveryFrames = 2;        // frames between decisions; a tap takes two (down, up)
     int resultWaitFrames = 75;       // frames a result panel shows before it presses on
+    int menuWaitFrames = 60;         // frames the menu is left alone after each change
     float minRope = 1.6f;            // world units: shortest and longest rope it plans
     float maxRope = 5.2f;
 
@@ -57,23 +59,33 @@ private:
         float hitAt = 1e30f;   // seconds until the body meets a hazard; none when huge
         float maxX = 0.f;      // farthest course x reached
         float minClear = 1e30f;
+        float endY = 0.f;      // course y where the plan ends
     };
+    static constexpr float kClearWeight = 2.f;    // score per unit of room kept around the body...
+    static constexpr float kClearEnough = 1.2f;   // ...up to this much room
+    // Score lost per unit off the gaps' height beyond a slack: below it weighs more, as a body
+    // under the gaps meets the next trap's lower part while the course sinks onto it.
+    static constexpr float kBelowLineWeight = 2.f, kBelowSlack = 0.5f;
+    static constexpr float kAboveLineWeight = 0.8f, kAboveSlack = 1.5f;
     static constexpr float kBetterBy = 0.6f;  // score (units of progress) a throw must win by
     int minThrowFrames = 14;                  // frames between throws while the swing is safe
 
-    void Tap(eng::Vec3 world);
+    void Tap(eng::Vec3 world, eng::PointerButton button = eng::PointerButton::Primary);
     bool PressOnPanels();
     void Swing();
     Course ReadCourse() const;
     // The body's next 1.7 s: on a rope from `hook` (caught after `flight` seconds), or falling free.
     Outcome Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook, float flight,
                      float drift) const;
-    static float Score(const Outcome& o, float fromX);
+    static float Score(const Outcome& o, float fromX, float lineY);
 
     int frames_ = 0;
     bool upPending_ = false;
+    eng::PointerButton pendingButton_ = eng::PointerButton::Primary;
     eng::Vec2 lastTap_{};
     int panelFrames_ = 0;       // frames a result or completion panel has been showing
+    int menuPanels_ = -1;       // which menu panels showed at the last decision (bits)
+    int menuIdle_ = 0;          // frames since they last changed
     int sinceThrow_ = 0;        // frames since the last throw
 };
 
