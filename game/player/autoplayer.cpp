@@ -241,6 +241,7 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
         out.minClear = std::min(out.minClear, clear);
         out.maxX = std::max(out.maxX, rel.x);  // progress along the course
         out.endY = rel.y;
+        out.endEnergy = rel.y + 0.5f * (v.x * v.x + v.y * v.y) / kGravity;
     }
     return out;
 }
@@ -250,7 +251,7 @@ float Autoplayer::Score(const Outcome& o, float fromX, float lineY) {
     // Progress, room around the body, and ending near the height of the gaps: a body far above
     // or below them meets the next trap's parts.
     return (o.maxX - fromX) + kClearWeight * std::min(o.minClear, kClearEnough) -
-           kBelowLineWeight * std::max(lineY - o.endY - kBelowSlack, 0.f) -
+           kBelowLineWeight * std::max(lineY + kEnergyAbove - o.endEnergy, 0.f) -
            kAboveLineWeight * std::max(o.endY - lineY - kAboveSlack, 0.f);
 }
 

@@ -60,12 +60,15 @@ private:
         float maxX = 0.f;      // farthest course x reached
         float minClear = 1e30f;
         float endY = 0.f;      // course y where the plan ends
+        float endEnergy = 0.f; // and the height its speed could carry the body to
     };
     static constexpr float kClearWeight = 2.f;    // score per unit of room kept around the body...
     static constexpr float kClearEnough = 1.2f;   // ...up to this much room
-    // Score lost per unit off the gaps' height beyond a slack: below it weighs more, as a body
-    // under the gaps meets the next trap's lower part while the course sinks onto it.
-    static constexpr float kBelowLineWeight = 2.f, kBelowSlack = 0.5f;
+    // Score lost per unit off the gaps' height. A swing never rises above the height its speed
+    // carries it to, so a plan that ends without the energy to reach over the gaps' height is
+    // marked down (a body under the gaps meets the next trap's lower part as the course sinks
+    // onto it); one that ends far above them is marked down less.
+    static constexpr float kBelowLineWeight = 2.f, kEnergyAbove = 0.6f;
     static constexpr float kAboveLineWeight = 0.8f, kAboveSlack = 1.5f;
     static constexpr float kBetterBy = 0.6f;  // score (units of progress) a throw must win by
     int minThrowFrames = 14;                  // frames between throws while the swing is safe
