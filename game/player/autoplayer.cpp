@@ -328,10 +328,26 @@ void Autoplayer::Swing() {
     for (float dx : {0.4f, 1.f, 1.6f, 2.2f, 2.8f, 3.4f})
         for (float dy : {1.4f, 2.f, 2.6f, 3.2f, 3.8f}) candidates.push_back({p.x + dx, p.y + dy});
 
+    // A tap on a rope cuts it instead of throwing: the ropes out (with their pressable overhang)
+    // rule those points out.
+    std::vector<std::pair<eng::Vec2, eng::Vec2>> ropes;
+    for (const auto& h : th->listCircle)
+        if (const eng::GameObject* o = h.get()) {
+            const eng::Vec2 a = o->transform().position().xy();
+            const eng::Vec2 d = p - a;
+            const float len = std::max(d.Length(), 1e-4f);
+            const eng::Vec2 over = d * (RopeScript::kBoxOverhang / len);
+            ropes.emplace_back(a - over, p + over);
+        }
+    auto onRope = [&](eng::Vec2 q) {
+        for (const auto& [a, b] : ropes)
+            if (ToSegment(q, a, b) < kCutRoom) return true;
+        return false;
+    };
     float bestScore = -1e9f;
     eng::Vec2 bestHook{};
     for (const eng::Vec2& c : candidates) {
-        if ((c - p).Length() < minRope || (c - p).Length() > maxRope + 0.5f) continue;
+        if ((c - p).Length() < minRope || (c - p).Length() > maxRope + 0.5f || onRope(c)) continue;
         const float sc = Score(Simulate(course, p, v, &c, (c - p).Length() / kHookSpeed, drift), p.x, lineY);
         if (sc > bestScore) bestScore = sc, bestHook = c;
     }
