@@ -276,6 +276,15 @@ eng::GameObject& BuildDiamond(eng::Runtime& rt, eng::GameObject* parent, std::st
 eng::GameObject& BuildFinishLine(eng::Runtime& rt, eng::GameObject* parent, std::string name, eng::Vec3 at) {
     eng::GameObject& gate = MakeObject(rt, parent, std::move(name), at);
     AddSprite(gate, "finish_line", {1.f, 8.f}, layer::kPickup);
+    // A chequered flag on each end of the band, the lower one upside down: the pole (0.02 left of
+    // the art's middle, its foot on the art's lower edge) stands on the band's left rail.
+    constexpr float kBandHalf = 4.f, kFlag = 1.2f, kRail = -0.22f, kPoleOffset = -0.02f;
+    for (float end : {1.f, -1.f}) {
+        eng::GameObject& flag = MakeObject(rt, &gate, end > 0.f ? "FlagTop" : "FlagBottom",
+                                           {kRail - kPoleOffset, (kBandHalf + 0.5f * kFlag) * end, 0.f});
+        flag.transform().SetLocalScale({1.f, end, 1.f});
+        AddSprite(flag, "finish_flag", {kFlag, kFlag}, layer::kPickup + 1);
+    }
     // It drifts with the course it ends.
     gate.AddComponent<eng::Rigidbody2D>().bodyType = eng::Rigidbody2D::BodyType::Kinematic;
     AddBox(gate, {0.4f, 8.f}, {}, true);
