@@ -31,7 +31,7 @@ def player(dump):
 
 
 def first_run(hookrun, seed, frames, menu_lines):
-    """The first run's end: ('dead'|'won'|'alive', distance)."""
+    """The first run's end: ('dead'|'won'|'alive', distance, diamonds)."""
     with tempfile.TemporaryDirectory(prefix="hookrun-bench-") as tmp:
         script = os.path.join(tmp, "script.txt")
         with open(script, "w") as f:
@@ -42,7 +42,7 @@ def first_run(hookrun, seed, frames, menu_lines):
         subprocess.run([hookrun, "--headless", "--seed", str(seed), "--frames", str(frames), "--autoplay",
                         "--data-dir", os.path.join(tmp, "data"), "--script", script],
                        check=True, stdout=subprocess.DEVNULL)
-        last = 0
+        last, gems = 0, 0
         for frame in range(DUMP_EVERY, frames + 1, DUMP_EVERY):
             path = f"{tmp}/d{frame}.json"
             if not os.path.exists(path):
@@ -53,12 +53,12 @@ def first_run(hookrun, seed, frames, menu_lines):
             hook = player(dump) if dump["scene"] == "LightScene" else None
             if hook is None:
                 continue
-            last = hook["distance"]
+            last, gems = hook["distance"], hook["diamonds"]
             if hook["isFinish"]:
-                return "won", last
+                return "won", last, gems
             if hook["isDeath"]:
-                return "dead", last
-        return "alive", last
+                return "dead", last, gems
+        return "alive", last, gems
 
 
 def main():
@@ -70,20 +70,23 @@ def main():
 
     distances = []
     for seed in range(1, args.seeds + 1):
-        how, d = first_run(args.hookrun, seed, args.frames, [])
+        how, d, gems = first_run(args.hookrun, seed, args.frames, [])
         distances.append(d)
-        print(f"endless seed {seed:2}: {how:5} at {d} M", flush=True)
+        print(f"endless seed {seed:2}: {how:5} at {d} M, {gems} diamonds", flush=True)
 
     level = ["20 click ButtonClickPlay", "40 click ButtonClickLevelMode", "60 click LevelButton1"]
-    won = 0
+    won, won_gems = 0, []
     for seed in range(1, args.seeds + 1):
-        how, d = first_run(args.hookrun, seed, 3600, level)
-        won += how == "won"
-        print(f"level 1 seed {seed:2}: {how:5} at {d} M", flush=True)
+        how, d, gems = first_run(args.hookrun, seed, 3600, level)
+        if how == "won":
+            won += 1
+            won_gems.append(gems)
+        print(f"level 1 seed {seed:2}: {how:5} at {d} M, {gems} diamonds", flush=True)
 
     print(f"endless: median {statistics.median(distances):.0f} M over {args.seeds} seeds "
           f"(min {min(distances)}, max {max(distances)}; a run still alive at the end counts its distance then)")
-    print(f"level 1: won on {won} of {args.seeds} seeds")
+    gems = f", a median {statistics.median(won_gems):.0f} diamonds a win (20 for three stars)" if won_gems else ""
+    print(f"level 1: won on {won} of {args.seeds} seeds{gems}")
 
 
 if __name__ == "__main__":

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
@@ -24,6 +22,7 @@ bool Shown(const eng::Ref<eng::GameObject>& o) { return o && o->activeInHierarch
 constexpr float kGravity = 9.81f * swing::kGravityScale;  // units/s², what the body falls with
 constexpr float kHookSpeed = 60.f;                         // units/s: RopeScript's 1 unit a frame
 constexpr float kSafety = 0.12f;                           // units kept off every hazard
+constexpr float kDiamondReach = 0.3f;  // units from a diamond's centre at which the body takes it
 constexpr float kCutRoom = 0.6f;  // units between the ropes where a tap cuts only the old one
 eng::Vec3 p3(eng::Vec2 v) { return {v.x, v.y, 0.f}; }
 
@@ -161,6 +160,10 @@ Autoplayer::Course Autoplayer::ReadCourse() const {
             course.gates.push_back({at, 3.f});
             return;
         }
+        if (o.GetComponent<Coin>()) {
+            if (std::abs(at.x - p.x) < kNear) course.diamonds.push_back(at);
+            return;
+        }
         if (!o.GetComponent<DeathObject>()) return;
         const eng::GameObject* segment = o.transform().parent();
         if (!segment) {  // a bound: the nearest below is the floor, above the ceiling
@@ -209,6 +212,7 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
     out.maxX = body.x;
     float ropeLen = -1.f;
     if (hook && flight <= 0.f) ropeLen = (*hook - body).Length();
+    uint64_t taken = 0;  // bit i: diamond i picked up on the way (the first 64 near the body)
     float t = 0.f;
     for (int i = 0; i < kSteps; ++i) {
         t += dt;
@@ -239,6 +243,11 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
             return out;
         }
         out.minClear = std::min(out.minClear, clear);
+        for (size_t i = 0; i < std::min<size_t>(course.diamonds.size(), 64); ++i)
+            if (!(taken >> i & 1u) && (rel - course.diamonds[i]).Length() < kDiamondReach) {
+                taken |= uint64_t{1} << i;
+                ++out.diamonds;
+            }
         out.maxX = std::max(out.maxX, rel.x);  // progress along the course
         out.endY = rel.y;
         out.endEnergy = rel.y + 0.5f * (v.x * v.x + v.y * v.y) / kGravity;
@@ -250,7 +259,7 @@ float Autoplayer::Score(const Outcome& o, float fromX, float lineY) {
     if (o.hitAt < 1e9f) return -100.f + 10.f * o.hitAt;  // a later hit leaves time to mend it
     // Progress, room around the body, and ending near the height of the gaps: a body far above
     // or below them meets the next trap's parts.
-    return (o.maxX - fromX) + kClearWeight * std::min(o.minClear, kClearEnough) -
+    return (o.maxX - fromX) + kDiamondWeight * static_cast<float>(o.diamonds) + kClearWeight * std::min(o.minClear, kClearEnough) -
            kBelowLineWeight * std::max(lineY + kEnergyAbove - o.endEnergy, 0.f) -
            kAboveLineWeight * std::max(o.endY - lineY - kAboveSlack, 0.f);
 }
@@ -353,10 +362,7 @@ void Autoplayer::Swing() {
     }
     // Throw only for a clearly better plan: every throw costs the swing its speed along the rope.
     if (!resume && bestScore < keepScore + kBetterBy) return;
-    if (std::getenv("AP_TRACE"))
-        std::fprintf(stderr, "%llu p(%.2f,%.2f) v(%.2f,%.2f) keep %.2f best %.2f hook(%.2f,%.2f) count %d\n",
-                     (unsigned long long)eng::Time::frameCount(), p.x, p.y, v.x, v.y, keepScore, bestScore, bestHook.x,
-                     bestHook.y, th->count);
+    if (bestScore == -1e9f) bestHook = {p.x + 1.6f, p.y + 2.6f};  // nothing planned: up and ahead
     Tap({bestHook.x, bestHook.y, 0.f});
     sinceThrow_ = 0;
 }

@@ -2,13 +2,17 @@
 // It works through the same input queue as a finger, so it exercises the real tap rules; in the
 // menus and on the result panels it presses the buttons' handlers directly.
 //
-// How it swings: it reads the course (the gaps between the lethal parts of each trap segment,
-// the finish line, the lethal bounds) and throws each hook so that the swing's lowest point runs
-// through the next gap, where the gap will be when the body gets there (the course drifts). Once
-// the body is past that gap and at the top of its swing, it throws toward the next one; when the
-// new hook has caught, it cuts the old rope at its hook.
+// How it swings: every other frame it reads the course near the body (the lethal parts and what
+// orbits them, the posts, the bounds, the gaps, the diamonds and the finish line) and plays the
+// next two seconds forward in a small model of the swing for its rope and for some forty throws:
+// arcs through the next gaps and a fan of points ahead. The hazards drift as the course does.
+// A plan scores by the ground it gains, the room it keeps, the diamonds it takes and the height
+// it keeps over the gaps; one that meets a hazard scores by how late it does. It throws only for
+// a clearly better plan than keeping its rope, and once the new hook has caught it cuts the old
+// rope where the two run apart (or drops it with the secondary button when they do not).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -30,6 +34,7 @@ public:
     void Update() override;
     void Inspect(eng::Fields& f) const override;
 
+private:
     // A gap the body can swing through: its centre and the half-height free of hazards for the
     // body's centre (the body's radius already taken off).
     struct Gate {
@@ -40,7 +45,6 @@ public:
     // (a circle through both, centred above `target`), with the rope held to [minLen, maxLen].
     static eng::Vec2 HookFor(eng::Vec2 body, eng::Vec2 target, float minLen, float maxLen);
 
-private:
     // What a plan must avoid, in the world as it is now; it drifts as the course does.
     struct Circle {
         eng::Vec2 centre;
@@ -53,6 +57,7 @@ private:
         std::vector<Gate> gates;  // gaps and the finish line, by x
         std::vector<Circle> circles;
         std::vector<Post> posts;
+        std::vector<eng::Vec2> diamonds;
         float floorY, ceilingY;   // where the body's centre may go, between the bounds
     };
     struct Outcome {
@@ -61,7 +66,9 @@ private:
         float minClear = 1e30f;
         float endY = 0.f;      // course y where the plan ends
         float endEnergy = 0.f; // and the height its speed could carry the body to
+        int diamonds = 0;      // picked up on the way
     };
+    static constexpr float kDiamondWeight = 0.8f; // score per diamond picked up
     static constexpr float kClearWeight = 2.f;    // score per unit of room kept around the body...
     static constexpr float kClearEnough = 1.2f;   // ...up to this much room
     // Score lost per unit off the gaps' height. A swing never rises above the height its speed
@@ -77,7 +84,8 @@ private:
     bool PressOnPanels();
     void Swing();
     Course ReadCourse() const;
-    // The body's next 1.7 s: on a rope from `hook` (caught after `flight` seconds), or falling free.
+    // The body's next 2.2 s: on a rigid rope from `hook` (caught after `flight` seconds, the
+    // speed along the rope lost then), or falling free.
     Outcome Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook, float flight,
                      float drift) const;
     static float Score(const Outcome& o, float fromX, float lineY);
