@@ -77,6 +77,13 @@ protected:
     }
     void PlayerAt(float x, float y = 0.f) { playerObj->transform().SetPosition({x, y, 0.f}); }
 
+    // A body that is not the player, floating at `at`.
+    void Rock(Vec3 at) {
+        eng::GameObject& rock = rt.CreateObject("rock");
+        rock.transform().SetPosition(at);
+        rock.AddComponent<eng::Rigidbody2D>().gravityScale = 0.f;
+        rock.AddComponent<eng::CircleCollider2D>().radius = 0.3f;
+    }
     // A lethal part (static, a circle) named `name` under `parent`.
     eng::GameObject& Lethal(const char* name, Vec3 at, eng::GameObject* parent = nullptr) {
         eng::GameObject& o = rt.CreateObject(name, parent);
@@ -430,10 +437,7 @@ TEST_F(Course, ALethalTouchStopsTheRunOnceShakesAndShowsTheResult) {
 }
 
 TEST_F(Course, AnythingButThePlayerIsIgnoredByALethalPart) {
-    eng::GameObject& rock = rt.CreateObject("rock");
-    rock.transform().SetPosition({5.f, 0.f, 0.f});
-    rock.AddComponent<eng::Rigidbody2D>().gravityScale = 0.f;
-    rock.AddComponent<eng::CircleCollider2D>().radius = 0.3f;
+    Rock({5.f, 0.f, 0.f});
     Lethal("part", {5.3f, 0.f, 0.f});
     Frames(2);
     EXPECT_FALSE(player->isDeath);
@@ -441,10 +445,7 @@ TEST_F(Course, AnythingButThePlayerIsIgnoredByALethalPart) {
 
 TEST_F(Course, InTheTutorialAnyLethalTouchRestartsIt) {
     gm->isTutorial = true;
-    eng::GameObject& rock = rt.CreateObject("rock");
-    rock.transform().SetPosition({5.f, 0.f, 0.f});
-    rock.AddComponent<eng::Rigidbody2D>().gravityScale = 0.f;
-    rock.AddComponent<eng::CircleCollider2D>().radius = 0.3f;
+    Rock({5.f, 0.f, 0.f});
     Lethal("part", {5.3f, 0.f, 0.f});
     Frames(1);
     EXPECT_EQ(rt.activeSceneName(), kTutorialSceneName);
@@ -502,10 +503,7 @@ TEST_F(Finish, ADeadPlayerGetsNothing) {
 
 TEST_F(Finish, InTheTutorialAnythingThatEntersCompletesIt) {
     gm->isTutorial = true;
-    eng::GameObject& rock = rt.CreateObject("rock");
-    rock.transform().SetPosition({5.f, 0.f, 0.f});
-    rock.AddComponent<eng::Rigidbody2D>().gravityScale = 0.f;
-    rock.AddComponent<eng::CircleCollider2D>().radius = 0.3f;
+    Rock({5.f, 0.f, 0.f});
     Gate({5.f, 0.f, 0.f});
     Frames(1);
     EXPECT_EQ(prefs::GetString(keys::Tutorial), "OK");
