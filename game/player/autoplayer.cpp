@@ -296,6 +296,13 @@ void Autoplayer::Swing() {
         return;
     }
 
+    // Ground gained lately: a run that stops moving forward (on a still course nothing forces it)
+    // takes its best throw even when keeping its rope looks as good.
+    if (!runPlayer_ || runPlayer_.get() != th) runPlayer_ = eng::Ref<ThrowHook>(th), sinceProgress_ = -1;  // a new run
+    if (p.x > bestX_ + 0.5f || sinceProgress_ < 0) bestX_ = p.x, sinceProgress_ = 0;
+    sinceProgress_ += thinkEveryFrames;
+    const bool stalled = sinceProgress_ > stallFrames;
+
     const Course course = ReadCourse();
     const float drift = th->isDeath ? 0.f : gm->speedGame;  // the course's speed down and to the left
     const bool resume = th->isContinue && th->isDeath;      // a respawn waits for its tap
@@ -361,14 +368,15 @@ void Autoplayer::Swing() {
         if (sc > bestScore) bestScore = sc, bestHook = c;
     }
     // Throw only for a clearly better plan: every throw costs the swing its speed along the rope.
-    if (!resume && bestScore < keepScore + kBetterBy) return;
+    if (!resume && !stalled && bestScore < keepScore + kBetterBy) return;
+    if (stalled) sinceProgress_ = 0;
     if (bestScore == -1e9f) bestHook = {p.x + 1.6f, p.y + 2.6f};  // nothing planned: up and ahead
     Tap({bestHook.x, bestHook.y, 0.f});
     sinceThrow_ = 0;
 }
 
 void Autoplayer::Inspect(eng::Fields& f) const {
-    f("thinkEveryFrames", thinkEveryFrames)("resultWaitFrames", resultWaitFrames)("menuWaitFrames", menuWaitFrames)(
+    f("thinkEveryFrames", thinkEveryFrames)("resultWaitFrames", resultWaitFrames)("menuWaitFrames", menuWaitFrames)("stallFrames", stallFrames)(
         "minRope", minRope)("maxRope", maxRope);
 }
 

@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/ref.h"
 #include "engine/core/types.h"
 #include "engine/input/input.h"
 
 namespace game {
+
+class ThrowHook;
 
 class Autoplayer : public eng::ComponentOf<Autoplayer> {
 public:
@@ -28,6 +31,7 @@ public:
     int thinkEveryFrames = 2;        // frames between decisions; a tap takes two (down, up)
     int resultWaitFrames = 75;       // frames a result panel shows before it presses on
     int menuWaitFrames = 60;         // frames the menu is left alone after each change
+    int stallFrames = 480;           // frames without half a unit of progress before it must throw
     float minRope = 1.6f;            // world units: shortest and longest rope it plans
     float maxRope = 5.2f;
 
@@ -98,6 +102,9 @@ private:
     int menuPanels_ = -1;       // which menu panels showed at the last decision (bits)
     int menuIdle_ = 0;          // frames since they last changed
     int sinceThrow_ = 0;        // frames since the last throw
+    eng::Ref<ThrowHook> runPlayer_;  // the player of the run being measured
+    float bestX_ = 0.f;         // the body's x when it last gained ground
+    int sinceProgress_ = -1;    // frames since then; negative: not measured yet in this scene
 };
 
 }  // namespace game
