@@ -1,6 +1,5 @@
 // The game scene "LightScene": the menu with the player hanging from its opening rope, the run,
 // and every panel between them.
-#include <string>
 
 #include "engine/core/runtime.h"
 #include "game/course/dynamic_map.h"
@@ -49,7 +48,7 @@ void BuildGameScene(eng::Runtime& rt) {
     eng::GameObject& finish = rt.CreateTemplate("endGameObject");
     parts::BuildFinishLine(rt, &finish, "FinishLine", {});
     // The bounds carry "DeathObject" in their names so that they ride with the player and sink
-    // with the course; they are roots, so a continue never takes them for a trap.
+    // with the course. They are roots: no trap of theirs for a continue to remove.
     eng::GameObject& floor = parts::BuildLaserFloor(rt, "DeathObject1", kFloor);
     eng::GameObject& ceiling = parts::BuildSpikeCeiling(rt, "DeathObject2", kCeiling);
     map.firstMainTrap = firstTrap;
