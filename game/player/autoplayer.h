@@ -1,44 +1,120 @@
 // A player that plays by itself (--autoplay): for demos, soak runs and screenshots of a live run.
 // It stands where a finger does, outside the scene: an input source that, at the start of each
 // frame's input phase, queues taps into the same input queue a finger fills (throws and cuts in a
-// run, presses on the menu's buttons), so it exercises the real tap and button rules, and a
-// recording of its session replays without it to the same state.
+// run, presses on the menus' and the result panels' buttons), so it exercises the real tap and
+// button rules, and a recording of its session replays without it to the same state.
 //
 //   game::Autoplayer bot;
 //   runtime.AddSubsystem(&bot);    // before the InputSystem, so this frame's taps count this frame
 //   runtime.AddSubsystem(&input);
+//
+// How it swings: every other frame it reads the course near the body (the lethal parts and what
+// orbits them, the posts, the bounds, the gaps, the diamonds and the finish line) and plays the
+// next two seconds forward in a small model of the swing for its rope and for some forty throws:
+// arcs through the next gaps and a fan of points ahead. The hazards drift as the course does.
+// A plan scores by the ground it gains, the room it keeps, the diamonds it takes and the height
+// it keeps over the gaps; one that meets a hazard scores by how late it does. It throws only for
+// a clearly better plan than keeping its rope, and once the new hook has caught it cuts the old
+// rope where the two run apart (or drops it with the secondary button when they do not).
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include <string_view>
 
+#include "engine/core/ref.h"
 #include "engine/core/runtime.h"
 #include "engine/core/types.h"
-
-namespace eng {
-class InputSystem;
-}
+#include "engine/input/input.h"
 
 namespace game {
 
+class ThrowHook;
+
 class Autoplayer : public eng::Subsystem {
 public:
-    int thinkEveryFrames = 10;  // frames between decisions (a finger taps a few times a second)
-    eng::Vec2 throwAhead{2.6f, 3.4f};  // world units ahead of and above the player a hook aims at
-    int resultFrames = 120;            // frames a run's result is shown before the next run
+    int thinkEveryFrames = 2;        // frames between decisions; a tap takes two (down, up)
+    int resultWaitFrames = 75;       // frames a result panel shows before it presses on
+    int menuWaitFrames = 60;         // frames the menu is left alone after each change
+    int stallFrames = 480;           // frames without half a unit of progress before it must throw
+    float minRope = 1.6f;            // world units: shortest and longest rope it plans
+    float maxRope = 5.2f;
 
     void OnInputPhase(eng::Runtime& rt) override;
 
 private:
-    void Decide(eng::Runtime& rt, eng::InputSystem& input);
-    void Tap(eng::InputSystem& input, eng::Vec2 screen);  // down now, up in the next frame
-    void TapWorld(eng::InputSystem& input, eng::Vec3 world);
-    // Presses the shown button of the object named `name`; false when there is none to press.
-    bool Click(eng::Runtime& rt, eng::InputSystem& input, std::string_view name);
+    // A gap the body can swing through: its centre and the half-height free of hazards for the
+    // body's centre (the body's radius already taken off).
+    struct Gate {
+        eng::Vec2 centre;
+        float clear = 0.f;
+    };
+    // The hook point that makes a rope from `body` swing its lowest point through `target`
+    // (a circle through both, centred above `target`), with the rope held to [minLen, maxLen].
+    static eng::Vec2 HookFor(eng::Vec2 body, eng::Vec2 target, float minLen, float maxLen);
 
+    // What a plan must avoid, in the world as it is now; it drifts as the course does.
+    struct Circle {
+        eng::Vec2 centre;
+        float radius;  // the hazard's reach plus the body's radius and a margin
+    };
+    struct Post {
+        float x, y0, y1, halfWidth;  // a vertical bar; halfWidth includes the body's radius
+    };
+    struct Course {
+        std::vector<Gate> gates;  // gaps and the finish line, by x
+        std::vector<Circle> circles;
+        std::vector<Post> posts;
+        std::vector<eng::Vec2> diamonds;
+        float floorY, ceilingY;   // where the body's centre may go, between the bounds
+    };
+    struct Outcome {
+        float hitAt = 1e30f;   // seconds until the body meets a hazard; none when huge
+        float maxX = 0.f;      // farthest course x reached
+        float minClear = 1e30f;
+        float endY = 0.f;      // course y where the plan ends
+        float endEnergy = 0.f; // and the height its speed could carry the body to
+        int diamonds = 0;      // picked up on the way
+    };
+    static constexpr float kDiamondWeight = 0.8f; // score per diamond picked up
+    static constexpr float kClearWeight = 2.f;    // score per unit of room kept around the body...
+    static constexpr float kClearEnough = 1.2f;   // ...up to this much room
+    // Score lost per unit off the gaps' height. A swing never rises above the height its speed
+    // carries it to, so a plan that ends without the energy to reach over the gaps' height is
+    // marked down (a body under the gaps meets the next trap's lower part as the course sinks
+    // onto it); one that ends far above them is marked down less.
+    static constexpr float kBelowLineWeight = 2.f, kEnergyAbove = 0.6f;
+    static constexpr float kAboveLineWeight = 0.8f, kAboveSlack = 1.5f;
+    static constexpr float kBetterBy = 0.6f;  // score (units of progress) a throw must win by
+    int minThrowFrames = 14;                  // frames between throws while the swing is safe
+
+    void Tap(eng::Vec3 world, eng::PointerButton button = eng::PointerButton::Primary);
+    void TapScreen(eng::Vec2 screen, eng::PointerButton button);  // down now, up in the next frame
+    // Presses the shown button of the object named `name`, as a finger would.
+    void Click(std::string_view name);
+    bool PressOnPanels();
+    void Swing();
+    Course ReadCourse() const;
+    // The body's next 2.2 s: on a rigid rope from `hook` (caught after `flight` seconds, the
+    // speed along the rope lost then), or falling free.
+    Outcome Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook, float flight,
+                     float drift) const;
+    static float Score(const Outcome& o, float fromX, float lineY);
+
+    eng::Runtime* rt_ = nullptr;      // the runtime of the input phase being decided in
+    eng::InputSystem* input_ = nullptr;
     int frames_ = 0;
-    int resultDecisions_ = 0;  // decisions made while the result panel showed
     bool upPending_ = false;
+    eng::PointerButton pendingButton_ = eng::PointerButton::Primary;
     eng::Vec2 lastTap_{};
+    int panelFrames_ = 0;       // frames a result or completion panel has been showing
+    int menuPanels_ = -1;       // which menu panels showed at the last decision (bits)
+    int menuIdle_ = 0;          // frames since they last changed
+    int sinceThrow_ = 0;        // frames since the last throw
+    eng::Ref<ThrowHook> runPlayer_;  // the player of the run being measured
+    float bestX_ = 0.f;         // the body's x when it last gained ground
+    int sinceProgress_ = -1;    // frames since then; negative: not measured yet in this scene
 };
 
 }  // namespace game

@@ -1,8 +1,8 @@
 // The game scene "LightScene": the menu with the player hanging from its opening rope, the run,
 // and every panel between them.
-#include <string>
 
 #include "engine/core/runtime.h"
+#include "game/course/dynamic_map.h"
 #include "game/course/main_camera.h"
 #include "game/flow/game_manager.h"
 #include "game/player/throw_hook.h"
@@ -19,11 +19,9 @@ namespace {
 constexpr eng::Vec3 kPlayerStart{0.f, 0.f, 0.f};
 
 // The first trap stands at the right edge of a run's first view (the player hangs at x 0.75, a
-// run shows 3.15 units to each side) and just beyond the menu's (1.7 to each side); its diamonds
-// lie in its gap and past it.
+// run shows 3.15 units to each side) and just beyond the menu's (1.7 to each side).
 constexpr eng::Vec3 kFirstTrap{3.3f, 0.f, 0.f};
 constexpr float kFirstTrapGap = 2.5f;  // the generator's first offset for scale 1
-constexpr eng::Vec2 kFirstDiamonds[] = {{3.5f, 0.2f}, {3.85f, 0.45f}, {4.2f, 0.45f}, {4.55f, 0.2f}};
 
 // The lethal floor and ceiling of a run's first view (5.6 units above and below its centre): the
 // floor 1 unit above the bottom edge, the ceiling just under the head-up display's band.
@@ -44,18 +42,21 @@ void BuildGameScene(eng::Runtime& rt) {
     camera.GetComponent<MainCamera>()->target = player;
     eng::GameObject& background = parts::BuildBackground(rt, player);
 
-    // --- course (drawn; the generator and the hazards' behaviour come with the course) -------
-    world::MakeObject(rt, nullptr, "DynamicMap");
+    // --- course -----------------------------------------------------------------------------
+    auto& map = world::MakeObject(rt, nullptr, "DynamicMap").AddComponent<DynamicMap>();
     eng::GameObject& firstTrap =
         parts::BuildTrapSegment(rt, nullptr, "firstMainTrap", kFirstTrap, kFirstTrapGap);
-    int gem = 0;
-    for (eng::Vec2 at : kFirstDiamonds)
-        parts::BuildDiamond(rt, &firstTrap, "Diamond" + std::to_string(++gem), {at.x - kFirstTrap.x, at.y});
-    // What the generator will clone: the next segments and the level's finish gate.
-    parts::BuildTrapTemplate(rt, "mainTrap1", kFirstTrapGap);
-    parts::BuildFinishLine(rt, &rt.CreateTemplate("endGameObject"), "FinishLine", {});
-    eng::GameObject& floor = parts::BuildLaserFloor(rt, "deathObject1", kFloor);
-    eng::GameObject& ceiling = parts::BuildSpikeCeiling(rt, "deathObject2", kCeiling);
+    // What the generator clones: the next segments and the level's finish gate.
+    eng::GameObject& trap = parts::BuildTrapTemplate(rt, "mainTrap1", kFirstTrapGap);
+    eng::GameObject& finish = rt.CreateTemplate("endGameObject");
+    parts::BuildFinishLine(rt, &finish, "FinishLine", {});
+    // The bounds carry "DeathObject" in their names so that they ride with the player and sink
+    // with the course. They are roots: no trap of theirs for a continue to remove.
+    eng::GameObject& floor = parts::BuildLaserFloor(rt, "DeathObject1", kFloor);
+    eng::GameObject& ceiling = parts::BuildSpikeCeiling(rt, "DeathObject2", kCeiling);
+    map.firstMainTrap = firstTrap;
+    map.mainTrap1 = trap;
+    map.endGameObject = finish;
 
     // --- UI, bottom to top ------------------------------------------------------------------
     eng::GameObject& records = panels::BuildPlayerRecords(rt);

@@ -9,6 +9,7 @@
 #include "engine/render/camera.h"
 #include "game/course/background.h"
 #include "game/course/background_manager.h"
+#include "game/course/hazards.h"
 #include "game/course/main_camera.h"
 #include "game/player/player_templates.h"
 #include "game/player/throw_hook.h"
@@ -183,26 +184,66 @@ eng::GameObject& BuildFrameRate(eng::Runtime& rt) {
 
 namespace {
 
-// Posts are not lethal (cool blue): solid, so the player bounces off them. The hazard at the
-// post's end is the lethal part, with its collider on the part's own object.
+constexpr const char* kObjectTag = "Object";  // solid, not lethal: turns an oscillating obstacle back
+
+// A moving object's own body: moved by code (kinematic), and meeting the course's other moved
+// and still bodies too, so that what it bumps into is reported.
+void AddMovedBody(eng::GameObject& o) {
+    auto& body = o.AddComponent<eng::Rigidbody2D>();
+    body.bodyType = eng::Rigidbody2D::BodyType::Kinematic;
+    body.useFullKinematicContacts = true;
+}
+
+ObjectMovement& AddSpin(eng::GameObject& o) {
+    auto& m = o.AddComponent<ObjectMovement>();
+    m.typeMovementMain = ObjectMovement::TypeMovementMain::Type3;
+    m.movementObject = ObjectMovement::TypeMovementObject::Rotation;
+    return m;
+}
+
+// A post (cool blue, solid, not lethal) carrying a hazard at its inner end; `side` +1 above.
+void AddPost(eng::Runtime& rt, eng::GameObject& part, float side) {
+    eng::GameObject& post = MakeObject(rt, &part, "Post", {0.f, 1.9f * side, 0.f});
+    post.tag = kObjectTag;
+    AddSprite(post, "trap_frame", {0.5f, 3.f}, layer::kCoursePost);
+    AddBox(post, {0.24f, 2.9f});
+}
+
+// Children 0 "TopTrap" and 1 "BottomTrap" are the lethal parts (their colliders on their own
+// objects, so the segment is their parent); their pictures spin on children of their own, so the
+// posts stay upright. A blue block orbits the saw; diamonds mark the gap and its approach.
 void FillTrapSegment(eng::Runtime& rt, eng::GameObject& segment, float gap) {
+    // The segment drifts with the course as one kinematic body: posts, parts and diamonds are
+    // its shapes.
+    segment.AddComponent<eng::Rigidbody2D>().bodyType = eng::Rigidbody2D::BodyType::Kinematic;
+    segment.AddComponent<ObjectMovement2>();
+
     eng::GameObject& top = MakeObject(rt, &segment, "TopTrap", {0.f, gap, 0.f});
-    AddSprite(top, "saw", {1.f, 1.f}, layer::kHazard);
+    top.AddComponent<DeathObject>();
     AddCircle(top, 0.45f);
+    AddSpin(MakeSprite(rt, &top, "Blade", {}, "saw", {1.f, 1.f}, layer::kHazard).gameObject());
+    AddPost(rt, top, 1.f);
     {
-        eng::GameObject& post = MakeObject(rt, &top, "Post", {0.f, 1.9f, 0.f});
-        AddSprite(post, "trap_frame", {0.5f, 3.f}, layer::kCoursePost);
-        AddBox(post, {0.24f, 2.9f});
+        eng::GameObject& moon = MakeObject(rt, &top, "Satellite", {0.95f, 0.f, 0.f});
+        moon.tag = kObjectTag;
+        AddSprite(moon, "block", {0.3f, 0.3f}, layer::kCoursePost - 1);
+        AddMovedBody(moon);
+        AddBox(moon, {0.28f, 0.28f});
+        auto& orbit = moon.AddComponent<ObjectMovement>();
+        orbit.typeMovementMain = ObjectMovement::TypeMovementMain::RotationAtPoint;
+        orbit.movementObject = ObjectMovement::TypeMovementObject::None;
     }
 
     eng::GameObject& bottom = MakeObject(rt, &segment, "BottomTrap", {0.f, -gap, 0.f});
-    AddSprite(bottom, "spike_ball", {1.f, 1.f}, layer::kHazard);
+    bottom.AddComponent<DeathObject>();
     AddCircle(bottom, 0.4f);
-    {
-        eng::GameObject& post = MakeObject(rt, &bottom, "Post", {0.f, -1.9f, 0.f});
-        AddSprite(post, "trap_frame", {0.5f, 3.f}, layer::kCoursePost);
-        AddBox(post, {0.24f, 2.9f});
-    }
+    AddSpin(MakeSprite(rt, &bottom, "Ball", {}, "spike_ball", {1.f, 1.f}, layer::kHazard).gameObject());
+    AddPost(rt, bottom, -1.f);
+
+    int n = 0;
+    for (eng::Vec2 at : {eng::Vec2{0.f, 0.5f}, eng::Vec2{0.f, 0.f}, eng::Vec2{0.f, -0.5f}, eng::Vec2{-0.9f, 0.f},
+                         eng::Vec2{0.9f, 0.f}})
+        BuildDiamond(rt, &segment, "Diamond" + std::to_string(++n), at);
 }
 
 }  // namespace
@@ -222,17 +263,45 @@ eng::GameObject& BuildTrapTemplate(eng::Runtime& rt, std::string name, float gap
 
 eng::GameObject& BuildDiamond(eng::Runtime& rt, eng::GameObject* parent, std::string name, eng::Vec2 at) {
     eng::GameObject& gem = MakeObject(rt, parent, std::move(name), {at.x, at.y, 0.f});
-    AddSprite(gem, "diamond", {0.4f, 0.4f}, layer::kPickup);
+    eng::SpriteRenderer& picture = AddSprite(gem, "diamond", {0.4f, 0.4f}, layer::kPickup);
     AddBox(gem, {0.3f, 0.3f}, {0.f, -0.02f}, true);
+    gem.AddComponent<Coin>();
+    // A soft cyan halo behind the gem that always shows the gem's own picture.
+    eng::GameObject& halo = MakeObject(rt, &gem, "Outline");
+    halo.transform().SetLocalScale({1.35f, 1.35f, 1.f});
+    AddSprite(halo, "diamond", {0.4f, 0.4f}, layer::kPickup - 1, ui::WithAlpha(pal::kCyan, 0.35f));
+    halo.AddComponent<OutlineAnimation>().mainSR = picture;
     return gem;
 }
 
 eng::GameObject& BuildFinishLine(eng::Runtime& rt, eng::GameObject* parent, std::string name, eng::Vec3 at) {
     eng::GameObject& gate = MakeObject(rt, parent, std::move(name), at);
     AddSprite(gate, "finish_line", {1.f, 8.f}, layer::kPickup);
+    // A chequered flag on each end of the band, the lower one upside down: the pole (0.02 left of
+    // the art's middle, its foot on the art's lower edge) stands on the band's left rail.
+    constexpr float kBandHalf = 4.f, kFlag = 1.2f, kRail = -0.22f, kPoleOffset = -0.02f;
+    for (float end : {1.f, -1.f}) {
+        eng::GameObject& flag = MakeObject(rt, &gate, end > 0.f ? "FlagTop" : "FlagBottom",
+                                           {kRail - kPoleOffset, (kBandHalf + 0.5f * kFlag) * end, 0.f});
+        flag.transform().SetLocalScale({1.f, end, 1.f});
+        AddSprite(flag, "finish_flag", {kFlag, kFlag}, layer::kPickup + 1);
+    }
+    // It drifts with the course it ends.
+    gate.AddComponent<eng::Rigidbody2D>().bodyType = eng::Rigidbody2D::BodyType::Kinematic;
     AddBox(gate, {0.4f, 8.f}, {}, true);
+    gate.AddComponent<ObjectMovement2>();
+    gate.AddComponent<FinishGame>();
     return gate;
 }
+
+namespace {
+// A bound is lethal and, named "...DeathObject...", rides under or over the player and sinks
+// with the course; code moves it, so its body is kinematic.
+void MakeBound(eng::GameObject& bound) {
+    bound.AddComponent<eng::Rigidbody2D>().bodyType = eng::Rigidbody2D::BodyType::Kinematic;
+    bound.AddComponent<DeathObject>();
+}
+}  // namespace
 
 eng::GameObject& BuildLaserFloor(eng::Runtime& rt, std::string name, eng::Vec3 at, int beams) {
     eng::GameObject& floor = MakeObject(rt, nullptr, std::move(name), at);
@@ -245,6 +314,7 @@ eng::GameObject& BuildLaserFloor(eng::Runtime& rt, std::string name, eng::Vec3 a
         AddSprite(beam, "laser_bar", {3.f, 0.4f}, layer::kHazard);
     }
     AddBox(floor, {kBeam * static_cast<float>(beams), 0.12f});
+    MakeBound(floor);
     return floor;
 }
 
@@ -255,6 +325,7 @@ eng::GameObject& BuildSpikeCeiling(eng::Runtime& rt, std::string name, eng::Vec3
         MakeSprite(rt, &ceiling, "Rail" + std::to_string(i + 2), {3.f * static_cast<float>(i), 0.f}, "spike_bar",
                    {3.f, 0.5f}, layer::kHazard);
     AddBox(ceiling, {8.85f, 0.4f});
+    MakeBound(ceiling);
     return ceiling;
 }
 

@@ -35,21 +35,23 @@ eng::GameObject& BuildPlayer(eng::Runtime& rt, eng::Vec3 at);
 // "CanvasFPS": the frame rate in the bottom-left corner.
 eng::GameObject& BuildFrameRate(eng::Runtime& rt);
 
-// --- the course, drawn (its behaviour comes with the course's components) -------------------
+// --- the course -------------------------------------------------------------------------------
 
-// A trap segment: centre at `at`, children 0 "TopTrap" (a saw hanging on a post) `gap` units
-// above the centre and 1 "BottomTrap" (a spike ball on a post) `gap` below. Both are lethal
-// parts; the segment is the trap they belong to.
+// A trap segment: centre at `at`, children 0 "TopTrap" (a spinning saw hanging on a post) `gap`
+// units above the centre and 1 "BottomTrap" (a spike ball on a post) `gap` below, both lethal
+// and the segment their parent; then five diamonds in and before and after the gap. A blue block
+// orbits the saw. The segment drifts down and left at the game speed (ObjectMovement2).
 eng::GameObject& BuildTrapSegment(eng::Runtime& rt, eng::GameObject* parent, std::string name, eng::Vec3 at,
                                   float gap);
 // The same as a template, for the course generator to clone.
 eng::GameObject& BuildTrapTemplate(eng::Runtime& rt, std::string name, float gap);
-// A diamond: picture and trigger box.
+// A diamond (Coin): picture, trigger box and a halo that copies the picture.
 eng::GameObject& BuildDiamond(eng::Runtime& rt, eng::GameObject* parent, std::string name, eng::Vec2 at);
-// The finish gate: picture and trigger band.
+// The finish gate (FinishGame): picture and trigger band, drifting with the course.
 eng::GameObject& BuildFinishLine(eng::Runtime& rt, eng::GameObject* parent, std::string name, eng::Vec3 at);
 // A lethal laser floor of `beams` beams end to end (7.8 units each, wider than a run's view) and
-// a lethal spiked ceiling (9 units), both centred on `at`.
+// a lethal spiked ceiling (9 units), both centred on `at`, both roots. Named with "DeathObject",
+// a bound keeps under or over the player and sinks at the game speed.
 eng::GameObject& BuildLaserFloor(eng::Runtime& rt, std::string name, eng::Vec3 at, int beams = 1);
 eng::GameObject& BuildSpikeCeiling(eng::Runtime& rt, std::string name, eng::Vec3 at);
 

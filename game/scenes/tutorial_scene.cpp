@@ -1,5 +1,6 @@
 // The tutorial scene "Tutorial": the player hangs from an opening rope over calm hills, three
-// traps stand between it and the finish gate, and two texts give the step to try.
+// traps stand between it and the finish gate, and two texts give the step to try. The completion
+// panel's button goes back to the game scene's menu.
 #include <string>
 
 #include "engine/core/runtime.h"
@@ -17,15 +18,18 @@ namespace {
 constexpr eng::Vec3 kPlayerStart{0.f, 0.f, 0.f};
 
 // Wide gaps first, a narrower one last; the tutorial's view (camera size 4.6) is 5.2 units wide.
+// Nothing sinks here (the game speed is 0), and a swing never climbs above where it started, so
+// the course steps down a little from trap to trap: a player who lost some height still gets
+// through.
 struct Trap {
-    float x;
+    float x, y;
     float gap;
 };
-constexpr Trap kTraps[] = {{4.f, 3.6f}, {8.5f, 3.3f}, {13.f, 3.f}};
-constexpr eng::Vec3 kFinish{17.f, 0.f, 0.f};
-// A lethal floor under the whole course (three beams, 23.4 units); its name lets it follow the
-// player once lethal objects move by themselves.
-constexpr eng::Vec3 kFloor{8.5f, -4.2f, 0.f};
+constexpr Trap kTraps[] = {{4.f, 0.f, 3.6f}, {8.5f, -0.7f, 3.3f}, {13.f, -1.4f, 3.f}};
+constexpr eng::Vec3 kFinish{17.f, -2.f, 0.f};
+// A lethal floor under the whole course (three beams, 23.4 units); its name makes it follow the
+// player.
+constexpr eng::Vec3 kFloor{8.5f, -4.6f, 0.f};
 constexpr int kFloorBeams = 3;
 
 }  // namespace
@@ -42,11 +46,11 @@ void BuildTutorialScene(eng::Runtime& rt) {
     camera.GetComponent<MainCamera>()->target = player;
     eng::GameObject& background = parts::BuildBackground(rt, player);  // shows picture 12 here
 
-    // --- course (drawn; the finish and the hazards' behaviour come with the tutorial) ----------
+    // --- course: touching a lethal part restarts the tutorial, the finish gate completes it -----
     eng::GameObject& course = rt.CreateObject("Course");
     int n = 0;
     for (const Trap& t : kTraps)
-        parts::BuildTrapSegment(rt, &course, "Trap" + std::to_string(++n), {t.x, 0.f, 0.f}, t.gap);
+        parts::BuildTrapSegment(rt, &course, "Trap" + std::to_string(++n), {t.x, t.y, 0.f}, t.gap);
     parts::BuildFinishLine(rt, &course, "FinishLine", kFinish);
     parts::BuildLaserFloor(rt, "DeathObject", kFloor, kFloorBeams);
 
