@@ -7,6 +7,7 @@
 
 #include "app/options.h"
 #include "app/runner.h"
+#include "app/save_notice.h"
 #include "app/script.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
     eng::UISystem ui(&render);
     if (!options.font.empty()) ui.SetFontFile(options.font);
     eng::AudioSystem audio;
+    app::SaveNotice saveNotice;  // the player's only sign that progress is not being saved
     std::string audioError;
     audio.Open(!options.headless, audioError);  // on failure it has said so once and stays silent
     eng::Runtime runtime;
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
     runtime.AddSubsystem(&ui);
     runtime.AddSubsystem(&audio);
     runtime.AddSubsystem(&render);
+    runtime.AddSubsystem(&saveNotice);
     runtime.SetStore(store.get());
     game::RegisterScenes(runtime);
     if (options.autoplay) {

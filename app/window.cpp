@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <thread>
 
@@ -27,6 +28,7 @@ constexpr int kMinimizedWaitMs = 100;
 }  // namespace
 
 int RunWindow(const Options& o, const Script* script, Session& s, eng::RenderSystem& render) {
+    std::optional<QuitHandlersAtExit> atExit(std::in_place, s);  // a lost display still quits properly
     eng::SdlInput sdlInput(s.input, render);
     std::string error;
     Clock::time_point last = Clock::now();
@@ -91,6 +93,7 @@ int RunWindow(const Options& o, const Script* script, Session& s, eng::RenderSys
         dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, kMaxFrameSeconds);
         last = now;
     }
+    atExit.reset();
     s.runtime.NotifyQuit();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 namespace eng {
 namespace {
@@ -174,7 +175,12 @@ Store::Store(const fs::path& dataDir, Diagnostic diag)
         return;
     }
     std::string reason;
-    OpenResult result = OpenDatabase(reason);
+    // A second instance setting the file up at the same moment: try again for a bounded time.
+    const auto openUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenBusyMs);
+    OpenResult result;
+    while ((result = OpenDatabase(reason)) == OpenResult::Contended && std::chrono::steady_clock::now() < openUntil)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (result == OpenResult::Contended) result = OpenResult::DiskFailed;
     if (result == OpenResult::Damaged) {
         if (!SetAside(reason)) return;
         result = OpenDatabase(reason);
@@ -198,6 +204,11 @@ Store::Store(const fs::path& dataDir, Diagnostic diag)
 }
 
 Store::~Store() {
+    CommitAtQuit();
+    CloseDatabase();
+}
+
+void Store::CommitAtQuit() {
     if (db_ && !pending_.empty()) {
         // The last chance to save: wait out another process's lock for a bounded time.
         sqlite3_busy_timeout(db_, static_cast<int>(kQuitLockWait.count()));
@@ -210,8 +221,8 @@ Store::~Store() {
                                            std::to_string(kQuitLockWait.count() / 1000) + " s"
                                      : error);
         }
+        sqlite3_busy_timeout(db_, 0);
     }
-    CloseDatabase();
 }
 
 Store::OpenResult Store::OpenDatabase(std::string& reason) {
@@ -233,6 +244,9 @@ Store::OpenResult Store::OpenDatabase(std::string& reason) {
         // into it or delete the WAL.
         if (db) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(db);
+        // Two instances setting up one new file can meet a lock the busy handler does not wait
+        // for (it would deadlock), or a journal the other has just deleted.
+        if (IsBusy(code) || code == SQLITE_IOERR_DELETE_NOENT) return OpenResult::Contended;
         return IsDamage(code) ? OpenResult::Damaged : OpenResult::DiskFailed;
     };
     if (rc != SQLITE_OK) return fail(rc, ErrorText(db, rc));

@@ -38,9 +38,7 @@ public:
     Store();  // memory only, never persists
     // Opens or creates dataDir/"progress.db", creating dataDir if missing.
     explicit Store(const std::filesystem::path& dataDir, Diagnostic diag = {});
-    // Commits pending writes, closes. This last commit waits up to kQuitLockWait for another
-    // process's lock (per-frame commits never wait), and says which keys were not saved.
-    ~Store();
+    ~Store();  // CommitAtQuit(), then closes
 
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -57,6 +55,10 @@ public:
     // finds the lock taken leaves the changes for the next call; one that failed otherwise
     // leaves them for a retry after a back-off (kFirstRetry, doubling up to kLongestRetry).
     void Commit();
+
+    // The last commit, at quit: like Commit(), but it ignores the back-off and waits up to
+    // kQuitLockWait for another process's lock; then it says which changed keys were not saved.
+    void CommitAtQuit();
 
     // The last commit's wait for another process's lock, and the back-off after a failed commit.
     static constexpr std::chrono::milliseconds kQuitLockWait{3000};
@@ -101,7 +103,8 @@ private:
         size_t hash = 0;
         Node* node = nullptr;  // null: empty
     };
-    enum class OpenResult { Ok, Damaged, DiskFailed };
+    // Contended: another instance was creating or opening the file at the same moment.
+    enum class OpenResult { Ok, Damaged, DiskFailed, Contended };
 
     OpenResult OpenDatabase(std::string& reason);
     bool SetAside(const std::string& reason);

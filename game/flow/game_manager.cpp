@@ -152,7 +152,7 @@ void GameManager::UpdateMainMenu() {
             ButtonClickEndlessMode();
     }
     if (prefs::GetString(keys::NextGame) == keys::kNextGameRequest)
-        ButtonClickChooseLevel(prefs::GetInt(keys::LevelReplay) + 1);
+        ButtonClickChooseLevel(NearestLevel(static_cast<long long>(prefs::GetInt(keys::LevelReplay)) + 1));
 }
 
 void GameManager::PauseRun() {

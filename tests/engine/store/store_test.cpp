@@ -660,7 +660,10 @@ TEST_F(StoreTest, TwoInstancesCreatingTheSaveAtOnceBothSave) {
                 if (read(go[0], &c, 1) != 1) _exit(3);
                 bool told = false;
                 {
-                    Store s(data, [&](const std::string&) { told = true; });
+                    Store s(data, [&](const std::string& line) {
+                        told = true;
+                        std::fprintf(stderr, "child %d: %s\n", child, line.c_str());
+                    });
                     if (!s.persistent()) _exit(4);
                     s.SetInt("child" + std::to_string(child), 1);
                 }
