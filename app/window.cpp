@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/leak_check.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
@@ -95,6 +96,7 @@ int RunWindow(const Options& o, const Script* script, Session& s, eng::RenderSys
     }
     atExit.reset();
     s.runtime.NotifyQuit();
+    KeepGraphicsDriverForLeakCheck();
     return 0;
 }
 

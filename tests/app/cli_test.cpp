@@ -272,7 +272,10 @@ TEST_F(Cli, WindowClosesCleanlyAndALostDisplayStillQuits) {
         _exit(127);
     }
     ASSERT_TRUE(WaitForFile(socket, 20)) << "Xvfb did not start";
-    const std::string env = "DISPLAY=:" + std::to_string(display) + " SDL_AUDIODRIVER=dummy";
+    // The sanitizer build's own default (fast) unwinding: a full unwind of every allocation of the
+    // GL driver takes minutes. The leak check at exit runs as a player's would.
+    const std::string env = "DISPLAY=:" + std::to_string(display) +
+                            " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1:abort_on_error=1";
     const std::string data = (dir / "data").string();
 
     pid_t game = Spawn("--frames 20 --size 180x320 --data-dir " + data, (dir / "log1.txt").string(), env);
