@@ -1,7 +1,9 @@
 #include "app/dump.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,17 @@ namespace app {
 namespace {
 
 using nlohmann::json;
+
+std::string HexBytes(std::string_view s) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * s.size());
+    for (unsigned char c : s) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
 
 json Vec(eng::Vec3 v) { return json::array({v.x, v.y, v.z}); }
 
@@ -104,6 +117,77 @@ void DumpObject(const eng::GameObject& o, json& out) {
 
 }  // namespace
 
+bool IsUtf8(std::string_view s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    auto cont = [&](size_t at) { return at < n && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80; };
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;  // no overlong forms
+            if (c == 0xED) hi = 0x9F;  // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;  // no overlong forms
+            if (c == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + 1 >= n) return false;
+        const unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+        if (c1 < lo || c1 > hi) return false;
+        for (size_t k = 2; k < len; ++k)
+            if (!cont(i + k)) return false;
+        i += len;
+    }
+    return true;
+}
+
+void DumpStore(const eng::Store& store, json& out) {
+    json st = json::object();
+    json hexKeys = json::object();
+    for (const auto& [key, v] : store.Snapshot()) {
+        json value;
+        if (!v.isString)
+            value = v.intValue;
+        else if (IsUtf8(v.stringValue))
+            value = v.stringValue;
+        else
+            value = json{{"hex", HexBytes(v.stringValue)}};
+        (IsUtf8(key) ? st[key] : hexKeys[HexBytes(key)]) = std::move(value);
+    }
+    out["store"] = std::move(st);
+    if (!hexKeys.empty()) out["storeHexKeys"] = std::move(hexKeys);
+}
+
+std::string DumpText(const json& dump) { return dump.dump(2, ' ', false, json::error_handler_t::replace); }
+
+bool WriteDumpFile(const std::string& path, const json& dump, std::string& error) {
+    const std::string text = DumpText(dump) + "\n";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot write the dump file " + path + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const int writeErrno = errno;
+    const bool closed = std::fclose(f) == 0;  // the last buffered bytes reach the file here
+    if (!wrote || !closed) {
+        error = "writing the dump file " + path + " failed (" + std::strerror(wrote ? errno : writeErrno) + ")";
+        return false;
+    }
+    return true;
+}
+
 nlohmann::json DumpFrame(const eng::Runtime& rt, const eng::Store* store) {
     json d;
     const eng::TimeState& ts = rt.time();
@@ -112,15 +196,10 @@ nlohmann::json DumpFrame(const eng::Runtime& rt, const eng::Store* store) {
     d["unscaledTime"] = ts.unscaledTime;
     d["timeScale"] = ts.timeScale;
     d["scene"] = rt.activeSceneName();
-    json st = json::object();
     if (store)
-        for (const auto& [key, v] : store->Snapshot()) {
-            if (v.isString)
-                st[key] = v.stringValue;
-            else
-                st[key] = v.intValue;
-        }
-    d["store"] = std::move(st);
+        DumpStore(*store, d);
+    else
+        d["store"] = json::object();
     d["log"] = eng::Log::Lines();
     json objects = json::array();
     for (const eng::GameObject* root : rt.Roots()) DumpObject(*root, objects);

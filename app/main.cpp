@@ -8,6 +8,7 @@
 #include "app/options.h"
 #include "app/recorder.h"
 #include "app/runner.h"
+#include "app/save_notice.h"
 #include "app/script.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     eng::UISystem ui(&render);
     if (!options.font.empty()) ui.SetFontFile(options.font);
     eng::AudioSystem audio;
+    app::SaveNotice saveNotice;  // the player's only sign that progress is not being saved
     std::string audioError;
     audio.Open(!options.headless, audioError);  // on failure it has said so once and stays silent
     // The platform services' desktop stand-ins; after the input, whose back key they read.
@@ -151,6 +153,7 @@ int main(int argc, char** argv) {
     runtime.AddSubsystem(&ui);
     runtime.AddSubsystem(&audio);
     runtime.AddSubsystem(&render);
+    runtime.AddSubsystem(&saveNotice);
     runtime.SetStore(store.get());
     game::RegisterScenes(runtime);
     if (!options.scene.empty()) {

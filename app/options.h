@@ -25,6 +25,10 @@ struct Options {
     std::string record;              // write the session's input here as a replayable script
 };
 
+// Limits of --size. The largest side keeps a picture (and the window's textures) to a few
+// hundred megabytes at most: 4096 x 4096 pixels are 64 MiB in each 32-bit surface.
+inline constexpr int kMinWidth = 90, kMinHeight = 160, kMaxSide = 4096;
+
 enum class ParseResult { Run, ExitOk, ExitError };
 
 // Parses argv; on ExitError `message` names the bad option or value, on ExitOk it holds the help.

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -27,7 +28,27 @@ void OnQuitSignal(int) { g_quitSignal = 1; }
 void InstallQuitSignals() {
     std::signal(SIGINT, OnQuitSignal);
     std::signal(SIGTERM, OnQuitSignal);
+    std::signal(SIGHUP, OnQuitSignal);
 }
+
+namespace {
+Session* g_quitAtExit = nullptr;  // armed by a live QuitHandlersAtExit
+
+void QuitAtExit() {
+    Session* s = g_quitAtExit;
+    if (!s) return;
+    g_quitAtExit = nullptr;
+    s->runtime.NotifyQuit();
+    s->store.CommitAtQuit();
+}
+}  // namespace
+
+QuitHandlersAtExit::QuitHandlersAtExit(Session& s) {
+    static const bool registered = std::atexit(QuitAtExit) == 0;
+    if (registered) g_quitAtExit = &s;
+}
+
+QuitHandlersAtExit::~QuitHandlersAtExit() { g_quitAtExit = nullptr; }
 
 bool QuitSignalled() { return g_quitSignal != 0; }
 
@@ -93,14 +114,9 @@ bool ApplyFrameEvents(const Script& script, uint64_t frame, Session& s, bool& qu
 bool ApplyFrameOutputs(const Script& script, uint64_t frame, Session& s, std::string& error) {
     for (const ScriptCommand& c : script.At(frame)) {
         if (c.kind == ScriptCommand::Kind::Dump) {
-            std::ofstream out(c.text, std::ios::binary | std::ios::trunc);
-            if (!out) {
-                error = LineRef(c) + ": cannot write the dump file " + c.text;
-                return false;
-            }
-            out << DumpFrame(s.runtime, &s.store).dump(2) << '\n';
-            if (!out) {
-                error = LineRef(c) + ": writing " + c.text + " failed";
+            std::string why;
+            if (!WriteDumpFile(c.text, DumpFrame(s.runtime, &s.store), why)) {
+                error = LineRef(c) + ": " + why;
                 return false;
             }
         } else if (c.kind == ScriptCommand::Kind::Screenshot) {

@@ -42,10 +42,22 @@ struct Session {
     PlatformHooks hooks;
 };
 
-// SIGINT and SIGTERM end the run like a quit (the quit handlers run, exit 0) instead of killing
-// the process. Install before SDL starts, so SDL keeps its hands off these signals.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) end the run like a quit (the quit handlers run,
+// exit 0) instead of killing the process. Install before SDL starts, so SDL keeps its hands off
+// these signals.
 void InstallQuitSignals();
 bool QuitSignalled();
+
+// While one of these lives, a process ended through exit() from inside a frame still runs the
+// quit handlers and the store's last commit. That is how Xlib ends a program whose display
+// connection is lost (exit code 1). A normal quit destroys it first and runs them itself.
+class QuitHandlersAtExit {
+public:
+    explicit QuitHandlersAtExit(Session& s);
+    ~QuitHandlersAtExit();
+    QuitHandlersAtExit(const QuitHandlersAtExit&) = delete;
+    QuitHandlersAtExit& operator=(const QuitHandlersAtExit&) = delete;
+};
 
 // Runs frames until --frames, the script's quit, the app's own quit or a quit signal. Returns the exit code:
 // 0, or 2 after printing a message naming the script line that could not be carried out.

@@ -1,5 +1,6 @@
 #include "app/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,10 +9,14 @@
 namespace app {
 namespace {
 
+// Every whitespace character separates fields alike (what std::isspace calls space in the C
+// locale): a tab, a vertical tab or a form feed is as good as a space.
+constexpr const char* kSpace = " \t\n\v\f\r";
+
 std::string Trim(const std::string& s) {
-    const size_t b = s.find_first_not_of(" \t\r");
+    const size_t b = s.find_first_not_of(kSpace);
     if (b == std::string::npos) return {};
-    const size_t e = s.find_last_not_of(" \t\r");
+    const size_t e = s.find_last_not_of(kSpace);
     return s.substr(b, e - b + 1);
 }
 
@@ -33,9 +38,12 @@ bool ParseFloat(const std::string& s, float& out) {
 }
 
 std::vector<std::string> Words(const std::string& s) {
-    std::istringstream in(s);
     std::vector<std::string> w;
-    for (std::string t; in >> t;) w.push_back(t);
+    for (size_t b = s.find_first_not_of(kSpace); b != std::string::npos; b = s.find_first_not_of(kSpace, b)) {
+        const size_t e = std::min(s.find_first_of(kSpace, b), s.size());
+        w.push_back(s.substr(b, e - b));
+        b = e;
+    }
     return w;
 }
 
@@ -115,11 +123,11 @@ std::optional<Script> Script::Parse(const std::string& text, const std::string& 
             if (w.size() < 3) return fail("usage: F set-string KEY TEXT");
             c.kind = K::SetString;
             c.text = w[2];
-            // TEXT is the rest of the line after KEY and one space; it may be empty.
+            // TEXT is the rest of the line after KEY and one whitespace character; it may be empty.
             size_t pos = 0;
             for (int word = 0; word < 3; ++word) {
-                pos = line.find_first_not_of(" \t", pos);
-                pos = line.find_first_of(" \t", pos);
+                pos = line.find_first_not_of(kSpace, pos);
+                pos = line.find_first_of(kSpace, pos);
             }
             c.value = pos == std::string::npos ? std::string() : line.substr(pos + 1);
             at.push_back(c);

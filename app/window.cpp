@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <thread>
 
+#include "app/leak_check.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
@@ -27,6 +29,7 @@ constexpr int kMinimizedWaitMs = 100;
 }  // namespace
 
 int RunWindow(const Options& o, const Script* script, Session& s, eng::RenderSystem& render) {
+    std::optional<QuitHandlersAtExit> atExit(std::in_place, s);  // a lost display still quits properly
     eng::SdlInput sdlInput(s.input, render);
     std::string error;
     Clock::time_point last = Clock::now();
@@ -95,7 +98,9 @@ int RunWindow(const Options& o, const Script* script, Session& s, eng::RenderSys
         if (!fixedStep) dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, kMaxFrameSeconds);
         last = now;
     }
+    atExit.reset();
     s.runtime.NotifyQuit();
+    KeepGraphicsDriverForLeakCheck();
     return 0;
 }
 

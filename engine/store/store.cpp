@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <random>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 namespace eng {
 namespace {
@@ -20,9 +22,9 @@ namespace fs = std::filesystem;
 constexpr sqlite3_int64 kTypeInt = 1;
 constexpr sqlite3_int64 kTypeString = 2;
 
-// Milliseconds to wait for another process's write lock while opening (a second instance that
-// is closing). Commits never wait: a commit that finds the lock taken is retried next frame,
-// so a busy database cannot slow a frame down.
+// Milliseconds to wait for another process's lock while opening (a second instance that is
+// closing, or one creating the file at the same moment). Per-frame commits never wait: a commit
+// that finds the lock taken is retried next frame, so a busy database cannot slow a frame down.
 constexpr int kOpenBusyMs = 2000;
 
 // Files SQLite keeps beside the database; they belong to it and move with it when it is set
@@ -84,6 +86,12 @@ bool HasForeignHeader(const fs::path& p) {
 bool IsDamage(int rc) {
     const int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// Another connection holds a lock the operation needs.
+bool IsBusy(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 std::string ErrorText(sqlite3* db, int rc) {
@@ -167,7 +175,12 @@ Store::Store(const fs::path& dataDir, Diagnostic diag)
         return;
     }
     std::string reason;
-    OpenResult result = OpenDatabase(reason);
+    // A second instance setting the file up at the same moment: try again for a bounded time.
+    const auto openUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenBusyMs);
+    OpenResult result;
+    while ((result = OpenDatabase(reason)) == OpenResult::Contended && std::chrono::steady_clock::now() < openUntil)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (result == OpenResult::Contended) result = OpenResult::DiskFailed;
     if (result == OpenResult::Damaged) {
         if (!SetAside(reason)) return;
         result = OpenDatabase(reason);
@@ -177,18 +190,39 @@ Store::Store(const fs::path& dataDir, Diagnostic diag)
         }
     }
     if (result == OpenResult::DiskFailed) {
-        if (nodes_.empty()) LoadReadOnly();
+        const ReadOnlyLoad load = nodes_.empty() ? LoadReadOnly() : ReadOnlyLoad::Current;
         const size_t n = nodes_.size();
-        DiskFailed("cannot open " + Quote(path_) + " for writing (" + reason + ")" +
-                   (n == 0 ? std::string()
-                           : "; the " + std::to_string(n) +
-                                 (n == 1 ? " saved value in it was read" : " saved values in it were read")));
+        std::string read;
+        if (n > 0) {
+            read = "; the " + std::to_string(n) + (n == 1 ? " saved value in it was read" : " saved values in it were read");
+            if (load == ReadOnlyLoad::MayBeOlder)
+                read += " as of its last checkpoint: its newer writes (in the -wal file) could not be read, so what"
+                        " is shown may be older than what was last saved";
+        }
+        DiskFailed("cannot open " + Quote(path_) + " for writing (" + reason + ")" + read);
     }
 }
 
 Store::~Store() {
-    Commit();
+    CommitAtQuit();
     CloseDatabase();
+}
+
+void Store::CommitAtQuit() {
+    if (db_ && !pending_.empty()) {
+        // The last chance to save: wait out another process's lock for a bounded time.
+        sqlite3_busy_timeout(db_, static_cast<int>(kQuitLockWait.count()));
+        std::string error;
+        const int rc = WritePending(error);
+        if (rc == SQLITE_DONE) {
+            if (commitFailing_) diag_("store: " + Quote(path_) + " could be written again at quit; progress is saved");
+        } else {
+            ReportUnsaved(IsBusy(rc) ? "it stayed locked by another process for " +
+                                           std::to_string(kQuitLockWait.count() / 1000) + " s"
+                                     : error);
+        }
+        sqlite3_busy_timeout(db_, 0);
+    }
 }
 
 Store::OpenResult Store::OpenDatabase(std::string& reason) {
@@ -210,6 +244,9 @@ Store::OpenResult Store::OpenDatabase(std::string& reason) {
         // into it or delete the WAL.
         if (db) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(db);
+        // Two instances setting up one new file can meet a lock the busy handler does not wait
+        // for (it would deadlock), or a journal the other has just deleted.
+        if (IsBusy(code) || code == SQLITE_IOERR_DELETE_NOENT) return OpenResult::Contended;
         return IsDamage(code) ? OpenResult::Damaged : OpenResult::DiskFailed;
     };
     if (rc != SQLITE_OK) return fail(rc, ErrorText(db, rc));
@@ -257,10 +294,12 @@ Store::OpenResult Store::OpenDatabase(std::string& reason) {
     // writes at moments such as a button press or the end of a run, not every frame, and
     // rewriting a value a key already holds commits nothing.
     // A process crash loses nothing in either mode: a finished commit is in the OS's cache.
+    // IF NOT EXISTS: another instance started at the same moment may have created the table
+    // since the shape check above.
     const char* setup = haveTable ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
                                   : "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                                    "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL,"
-                                    " ivalue INTEGER, svalue TEXT);";
+                                    "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL,"
+                                    " type INTEGER NOT NULL, ivalue INTEGER, svalue TEXT);";
     char* err = nullptr;
     rc = sqlite3_exec(db, setup, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -349,23 +388,56 @@ int Store::LoadRows(sqlite3* db) {
 
 // Reads what the file holds when it cannot be opened for writing (a read-only folder), so the
 // player still sees the saved progress. A read-only WAL database needs its -shm file or a
-// folder in which to create it; failing that it is read as immutable, which sees the state of
-// the last checkpoint (all of it after a normal close, which folds the WAL into the file).
-void Store::LoadReadOnly() {
-    if (!fs::is_regular_file(path_)) return;
-    for (const char* params : {"mode=ro", "immutable=1"}) {
-        sqlite3* db = nullptr;
-        bool ok = sqlite3_open_v2(FileUri(path_, params).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                                  nullptr) == SQLITE_OK;
-        if (ok) {
-            Query check(db, "PRAGMA quick_check");
-            ok = check.Step() == SQLITE_ROW && check.Text(0) == "ok";
-        }
-        ok = ok && LoadRows(db) == SQLITE_DONE;
-        sqlite3_close_v2(db);
-        if (ok) return;
-        ClearValues();
+// folder in which to create it. Failing that, a WAL left by a crash is read from a private
+// copy of the file and its WAL; failing that too, the file is read as immutable, which sees the
+// state of its last checkpoint (all of it after a normal close, which folds the WAL into the
+// file, but not the writes a crash left in the WAL).
+Store::ReadOnlyLoad Store::LoadReadOnly() {
+    if (!fs::is_regular_file(path_)) return ReadOnlyLoad::None;
+    if (LoadFromUri(FileUri(path_, "mode=ro"), SQLITE_OPEN_READONLY)) return ReadOnlyLoad::Current;
+    std::error_code ec;
+    const uintmax_t walBytes = fs::file_size(WithSuffix(path_, "-wal"), ec);
+    const bool walPending = !ec && walBytes > 0;
+    if (walPending && LoadFromCopy()) return ReadOnlyLoad::Current;
+    if (LoadFromUri(FileUri(path_, "immutable=1"), SQLITE_OPEN_READONLY))
+        return walPending ? ReadOnlyLoad::MayBeOlder : ReadOnlyLoad::Current;
+    return ReadOnlyLoad::None;
+}
+
+// Opens, checks and loads every row; on failure nothing stays loaded.
+bool Store::LoadFromUri(const std::string& uri, int flags) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(uri.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+    if (ok) {
+        Query check(db, "PRAGMA quick_check");
+        ok = check.Step() == SQLITE_ROW && check.Text(0) == "ok";
     }
+    ok = ok && LoadRows(db) == SQLITE_DONE;
+    sqlite3_close_v2(db);
+    if (!ok) ClearValues();
+    return ok;
+}
+
+// Copies the file and its WAL into a fresh folder of this process's own under the system's
+// temporary folder and reads the copy, where SQLite may replay the WAL. The copy is removed.
+bool Store::LoadFromCopy() {
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) return false;
+    fs::path copy;
+    for (int n = 0;; ++n) {
+        if (n == 100) return false;
+        copy = tmp / ("hookrun-save-" + LocalTimestamp() + "-" + std::to_string(std::random_device{}()) + "-" + std::to_string(n));
+        if (fs::create_directory(copy, ec)) break;  // false when the name is taken: try another
+        if (ec) return false;
+    }
+    fs::permissions(copy, fs::perms::owner_all, ec);
+    bool ok = !ec;
+    const fs::path db = copy / "progress.db";
+    ok = ok && fs::copy_file(path_, db, ec) && fs::copy_file(WithSuffix(path_, "-wal"), WithSuffix(db, "-wal"), ec);
+    ok = ok && LoadFromUri(FileUri(db, "mode=rw"), SQLITE_OPEN_READWRITE);
+    fs::remove_all(copy, ec);
+    return ok;
 }
 
 bool Store::SetAside(const std::string& reason) {
@@ -413,14 +485,42 @@ void Store::CloseDatabase() {
     db_ = nullptr;
 }
 
-// From here on the store is memory only. Later Commit()s do nothing: after a failed write the
-// state of the disk is unknown, and retrying would pay for a failing transaction (or a slow
-// failing sync) in every frame that changes a value. Values stay readable and writable.
+// The database could not be opened: from here on the store is memory only. Values stay
+// readable and writable.
 void Store::DiskFailed(const std::string& what) {
     CloseDatabase();
+    openFailed_ = true;
     for (Node* node : pending_) node->entry.pending = false;
     pending_.clear();
     diag_("store: " + what + "; progress is kept in memory only and will not be saved");
+}
+
+// A commit failed on the disk (full, say). Its changes stay pending; no commit is tried before
+// the back-off has passed, so a failing write (or a slow failing sync) is not paid for in every
+// frame that changes a value.
+void Store::CommitFailed(const std::string& error) {
+    retryDelay_ = commitFailing_ ? std::min(2 * retryDelay_, kLongestRetry) : kFirstRetry;
+    retryAt_ = std::chrono::steady_clock::now() + retryDelay_;
+    if (!commitFailing_)
+        diag_("store: cannot write " + Quote(path_) + " (" + error + "); progress is not being saved for now; saving"
+              " is tried again, at least every " + std::to_string(kLongestRetry.count() / 1000) + " s");
+    commitFailing_ = true;
+}
+
+// Says which changed keys never reached the disk (at quit).
+void Store::ReportUnsaved(const std::string& why) {
+    constexpr size_t kListed = 20;
+    std::string keys;
+    for (size_t i = 0; i < pending_.size() && i < kListed; ++i) keys += (i ? ", " : "") + QuoteKey(pending_[i]->key);
+    if (pending_.size() > kListed) keys += " and " + std::to_string(pending_.size() - kListed) + " more";
+    const size_t n = pending_.size();
+    diag_("store: " + std::to_string(n) + (n == 1 ? " changed value was" : " changed values were") +
+          " not saved to " + Quote(path_) + " at quit (" + why + "); lost: " + keys);
+}
+
+bool Store::savesFailing() const {
+    if (openFailed_ || commitFailing_) return true;
+    return lockedSince_ && !pending_.empty() && std::chrono::steady_clock::now() - *lockedSince_ >= kLockedTooLong;
 }
 
 Store::Node* Store::Find(std::string_view key) const {
@@ -535,7 +635,33 @@ void Store::SetString(std::string_view key, std::string_view value) {
 
 void Store::Commit() {
     if (pending_.empty() || !db_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (commitFailing_ && now < retryAt_) return;
     std::string error;
+    const int rc = WritePending(error);
+    if (rc == SQLITE_DONE) {
+        if (commitFailing_) diag_("store: " + Quote(path_) + " can be written again; progress is saved");
+        commitFailing_ = false;
+        lockedSince_.reset();
+        return;
+    }
+    if (IsBusy(rc)) {
+        // Another process is writing the same file; the changes stay pending for the next frame.
+        if (!lockedSince_) lockedSince_ = now;
+        if (!busyReported_) {
+            busyReported_ = true;
+            diag_("store: " + Quote(path_) + " is locked by another process (" + error +
+                  "); saving is retried every frame");
+        }
+        return;
+    }
+    lockedSince_.reset();
+    CommitFailed(error);
+}
+
+// One transaction of every pending change; SQLITE_DONE when it committed (and nothing is
+// pending any more), else the error, with the transaction rolled back and everything pending.
+int Store::WritePending(std::string& error) {
     auto step = [&](sqlite3_stmt* s) {
         int rc = sqlite3_step(s);
         if (rc != SQLITE_DONE) error = ErrorText(db_, rc);
@@ -562,20 +688,10 @@ void Store::Commit() {
     if (rc == SQLITE_DONE) {
         for (Node* node : pending_) node->entry.pending = false;
         pending_.clear();
-        return;
+        return rc;
     }
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    const int primary = rc & 0xff;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
-        // Another process is writing the same file; the changes stay pending for the next frame.
-        if (!busyReported_) {
-            busyReported_ = true;
-            diag_("store: " + Quote(path_) + " is locked by another process (" + error +
-                  "); saving is retried every frame");
-        }
-        return;
-    }
-    DiskFailed("cannot write " + Quote(path_) + " (" + error + ")");
+    return rc;
 }
 
 std::vector<std::pair<std::string, Store::Value>> Store::Snapshot() const {

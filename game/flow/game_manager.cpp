@@ -158,7 +158,9 @@ void GameManager::UpdateMainMenu() {
             ButtonClickEndlessMode();
     }
     if (prefs::GetString(keys::NextGame) == keys::kNextGameRequest)
-        ButtonClickChooseLevel(prefs::GetInt(keys::LevelReplay) + 1);
+        // + 1 where it cannot overflow; a number past the levels is refused there, with a message.
+        ButtonClickChooseLevel(static_cast<int>(
+            std::min<long long>(static_cast<long long>(prefs::GetInt(keys::LevelReplay)) + 1, INT_MAX)));
 }
 
 void GameManager::PauseRun() {

@@ -6,6 +6,7 @@
 // from the first frame on, but not inside another component's Awake).
 #pragma once
 
+#include <climits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +117,11 @@ public:
     static float EndlessSpeed(int distance);
 
     // --- level mode ------------------------------------------------------------------------------
+    // Levels run from 1 to kLastLevel, the last whose diamond target (computed through
+    // 100 × n + 100) fits in an int. A number outside (a hand-edited save) plays the nearest
+    // level, which is also what is stored and shown.
+    static constexpr int kLastLevel = (INT_MAX - 100) / 100;
+    static int NearestLevel(long long number);
     void ButtonClickChooseLevel(int number);
     static float ReturnSpeedLevel(int number);
     static int ReturnDistanceLevel(int number);

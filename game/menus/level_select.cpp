@@ -1,6 +1,7 @@
 // Level mode: the parameters of level n, choosing a level, and the paged level-select panel.
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphics.h"
 #include "game/flow/game_manager.h"
@@ -10,17 +11,25 @@
 
 namespace game {
 
+int GameManager::NearestLevel(long long number) {
+    return number < 1 ? 1 : number > kLastLevel ? kLastLevel : static_cast<int>(number);
+}
+
 float GameManager::ReturnSpeedLevel(int number) {
     // In 32-bit floats throughout, so that level 32 lands on the cap exactly as stored data expects.
-    const float speed = static_cast<float>(number) * 0.025f + 0.5f;
+    const float speed = static_cast<float>(NearestLevel(number)) * 0.025f + 0.5f;
     return speed >= 1.3f ? 1.3f : speed;
 }
 
-int GameManager::ReturnDistanceLevel(int number) { return 10 * number + 10; }
+int GameManager::ReturnDistanceLevel(int number) { return 10 * NearestLevel(number) + 10; }
 
-int GameManager::ReturnTargetDiamondsLevel(int number) { return (100 * number + 100) / 10; }
+int GameManager::ReturnTargetDiamondsLevel(int number) { return (100 * NearestLevel(number) + 100) / 10; }
 
-void GameManager::ButtonClickChooseLevel(int number) {
+void GameManager::ButtonClickChooseLevel(int requested) {
+    const int number = NearestLevel(requested);
+    if (number != requested)
+        eng::Log::Diagnostic("GameManager: there is no level " + std::to_string(requested) + " (levels are 1 to " +
+                             std::to_string(kLastLevel) + "); playing level " + std::to_string(number));
     ClickRight();
     speedGame = ReturnSpeedLevel(number);
     distanceGame = static_cast<float>(ReturnDistanceLevel(number));

@@ -53,6 +53,17 @@ TEST(Script, SetStringKeepsInnerSpaces) {
     EXPECT_EQ(s->At(3)[0].value, "two  words");
 }
 
+TEST(Script, EveryWhitespaceSeparatesFieldsAlike) {
+    std::string error;
+    auto s = Script::Parse("1\vset-string\fName\vtwo  words\n2\fback\t\n3\ttap\v1\f2\n", "s", error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->At(1).size(), 1u);
+    EXPECT_EQ(s->At(1)[0].text, "Name");
+    EXPECT_EQ(s->At(1)[0].value, "two  words");
+    EXPECT_EQ(s->At(2)[0].kind, K::Back);
+    EXPECT_FLOAT_EQ(s->At(3)[0].y, 2.f);
+}
+
 TEST(Script, BadLinesAreNamedWithTheirNumber) {
     const struct {
         const char* text;

@@ -210,3 +210,12 @@ TEST(Svg, StretchingRewritesOnlyTheRootSize) {
 
 }  // namespace
 }  // namespace eng
+
+// An SVG cut short, with no size and nothing to draw, fails cleanly. In the sanitizer build the
+// 16 bytes SDL_image's parser leaks on it are the suppressed third-party leak
+// (sanitizers/lsan.supp): this process must still exit cleanly.
+TEST(Svg, ACutShortFileFailsAndItsParserLeakIsNotOurs) {
+    SDL_Surface* s = eng::svg::Rasterize("<svg xmlns=\"http://www.w3.org/2000/svg\"><linearGradient id=\"g\">", 8, 8);
+    EXPECT_EQ(s, nullptr);
+    if (s) SDL_FreeSurface(s);
+}

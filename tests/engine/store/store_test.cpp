@@ -14,8 +14,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -562,37 +564,182 @@ private:
     bool ok_ = false;
 };
 
-// A commit that fails on the disk leaves the game running from memory, says so once, and
-// leaves the file as it was at the last good commit.
-TEST_F(StoreTest, FailedCommitKeepsGoingFromMemory) {
-    {
-        Store s(dir_, Sink());
-        s.SetInt("TotalDiamonds", 100);
-        s.Commit();
-        ASSERT_TRUE(diags_.empty()) << DiagText();
-        {
-            FileSizeLimit limit(64 * 1024);
-            ASSERT_TRUE(limit.ok());
-            s.SetInt("TotalDiamonds", 200);
-            s.SetString("big", std::string(300'000, 'b'));
-            s.Commit();
-            EXPECT_FALSE(s.persistent());
-        }
-        ASSERT_EQ(diags_.size(), 1u) << DiagText();
-        EXPECT_TRUE(Contains(diags_[0], Db().string())) << diags_[0];
-        EXPECT_EQ(s.GetInt("TotalDiamonds"), 200);
-        EXPECT_EQ(s.GetString("big").size(), 300'000u);
-        s.SetInt("TotalDiamonds", 300);
-        s.Commit();
-        EXPECT_EQ(s.GetInt("TotalDiamonds"), 300);
-    }
-    EXPECT_EQ(diags_.size(), 1u) << DiagText();
-    diags_.clear();
-    EXPECT_EQ(IntegrityCheck(Db()), kOk);
+// A commit that fails on the disk keeps its changes and is tried again after a back-off, so a
+// freed disk saves them; meanwhile the store says saving is failing.
+TEST_F(StoreTest, FailedCommitIsRetriedAndAFreedDiskSavesAgain) {
     Store s(dir_, Sink());
-    EXPECT_EQ(s.GetInt("TotalDiamonds"), 100);
-    EXPECT_EQ(s.GetString("big"), "");
-    EXPECT_TRUE(diags_.empty()) << DiagText();
+    s.SetInt("TotalDiamonds", 100);
+    s.Commit();
+    ASSERT_TRUE(diags_.empty()) << DiagText();
+    {
+        FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.ok());
+        s.SetInt("TotalDiamonds", 200);
+        s.SetString("big", std::string(300'000, 'b'));
+        s.Commit();
+        EXPECT_TRUE(s.savesFailing());
+        EXPECT_TRUE(s.persistent());
+        std::this_thread::sleep_for(Store::kFirstRetry * 1.2);
+        s.Commit();  // the disk is still full: fails again, quietly
+        EXPECT_TRUE(s.savesFailing());
+    }
+    ASSERT_EQ(diags_.size(), 1u) << DiagText();
+    EXPECT_TRUE(Contains(diags_[0], Db().string())) << diags_[0];
+    EXPECT_TRUE(Contains(diags_[0], "not being saved")) << diags_[0];
+    EXPECT_EQ(s.GetInt("TotalDiamonds"), 200);
+    EXPECT_EQ(IntegrityCheck(Db()), kOk);
+    EXPECT_EQ(Sql(Db(), "SELECT ivalue FROM kv WHERE key = 'TotalDiamonds'"), std::vector<std::string>{"100"});
+
+    // Space is back; the next try, after the (doubled) back-off, saves everything still pending.
+    s.SetInt("TotalDiamonds", 300);
+    const auto until = std::chrono::steady_clock::now() + 4 * Store::kFirstRetry;
+    while (s.savesFailing() && std::chrono::steady_clock::now() < until) {
+        s.Commit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(s.savesFailing());
+    ASSERT_EQ(diags_.size(), 2u) << DiagText();
+    EXPECT_TRUE(Contains(diags_[1], "saved")) << diags_[1];
+    EXPECT_EQ(Sql(Db(), "SELECT key, ivalue, length(svalue) FROM kv ORDER BY key"),
+              (std::vector<std::string>{"TotalDiamonds|300|NULL", "big|NULL|300000"}));
+}
+
+// The last commit, at quit, waits a bounded time for another process's lock; what still could
+// not be written is named.
+TEST_F(StoreTest, QuitCommitWaitsOutALockForABoundedTime) {
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "lock released after 300 ms" : "lock held throughout");
+        diags_.clear();
+        fs::remove_all(dir_ / "data");
+        const fs::path data = dir_ / "data";
+        auto s = std::make_unique<Store>(data, Sink());
+        s->SetInt("TotalDiamonds", 1);
+        s->Commit();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((data / "progress.db").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        s->SetInt("TotalDiamonds", 2);
+        s->SetString("Replay", "");
+        s->Commit();  // finds the lock taken: kept for later
+        std::thread holder([&] {
+            std::this_thread::sleep_for(released ? std::chrono::milliseconds(300) : Store::kQuitLockWait * 1.3);
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        s.reset();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        holder.join();
+        sqlite3_close(other);
+        EXPECT_EQ(Sql(data / "progress.db", "SELECT ivalue FROM kv WHERE key = 'TotalDiamonds'"),
+                  std::vector<std::string>{released ? "2" : "1"});
+        if (released) {
+            EXPECT_EQ(diags_.size(), 1u) << DiagText();  // only the busy notice of the per-frame commit
+        } else {
+            EXPECT_GE(waited, Store::kQuitLockWait);
+            ASSERT_EQ(diags_.size(), 2u) << DiagText();
+            EXPECT_TRUE(Contains(diags_[1], "2 changed values were not saved")) << diags_[1];
+            EXPECT_TRUE(Contains(diags_[1], "\"TotalDiamonds\", \"Replay\"")) << diags_[1];
+        }
+    }
+}
+
+// Two instances of the game started at the same moment on an empty folder: both save.
+TEST_F(StoreTest, TwoInstancesCreatingTheSaveAtOnceBothSave) {
+    constexpr int kRounds = 30;
+    for (int round = 0; round < kRounds; ++round) {
+        const fs::path data = dir_ / ("data" + std::to_string(round));
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        pid_t pids[2];
+        for (int child = 0; child < 2; ++child) {
+            pids[child] = fork();
+            ASSERT_GE(pids[child], 0);
+            if (pids[child] == 0) {
+                close(go[1]);
+                char c;
+                if (read(go[0], &c, 1) != 1) _exit(3);
+                bool told = false;
+                {
+                    Store s(data, [&](const std::string& line) {
+                        told = true;
+                        std::fprintf(stderr, "child %d: %s\n", child, line.c_str());
+                    });
+                    if (!s.persistent()) _exit(4);
+                    s.SetInt("child" + std::to_string(child), 1);
+                }
+                _exit(told ? 5 : 0);
+            }
+        }
+        close(go[0]);
+        ASSERT_EQ(write(go[1], "xx", 2), 2);
+        close(go[1]);
+        for (pid_t pid : pids) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            ASSERT_EQ(WEXITSTATUS(status), 0) << "round " << round << ": 4 = memory only, 5 = a diagnostic";
+        }
+        ASSERT_EQ(Sql(data / "progress.db", "SELECT key FROM kv ORDER BY key"),
+                  (std::vector<std::string>{"child0", "child1"}));
+    }
+}
+
+// Runs `body` in a child process that cannot write what it does not own (as "nobody" when the
+// test runs as root, who ignores permissions); returns what the body wrote to its string.
+std::string InUnprivilegedChild(const std::function<std::string()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return "error: pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        const std::string out = body();
+        if (write(fds[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(4);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "error: child status " + std::to_string(status);
+    return out;
+}
+
+// A read-only folder holding a WAL a crash left behind and no -shm: the WAL's committed state
+// is what is read; where even that cannot be done, the message says the values may be older.
+TEST_F(StoreTest, ReadOnlyFolderWithAStaleWalReadsTheLastSave) {
+    const fs::path data = dir_ / "data";
+    {
+        Store s(data, Sink());
+        s.SetInt("TotalDiamonds", 100);
+    }
+    // A later write that stays in the WAL (no checkpoint on close), then the -shm goes, as
+    // after a crash and a reboot.
+    ASSERT_EQ(Sql(data / "progress.db", "UPDATE kv SET ivalue = 250 WHERE key = 'TotalDiamonds'"),
+              std::vector<std::string>{});
+    fs::remove(data / "progress.db-shm");
+    ASSERT_GT(fs::file_size(data / "progress.db-wal"), 0u);
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    for (const bool tempUsable : {true, false}) {
+        SCOPED_TRACE(tempUsable ? "temporary folder usable" : "no temporary folder");
+        const std::string out = InUnprivilegedChild([&] {
+            if (!tempUsable) setenv("TMPDIR", "/nonexistent/hookrun", 1);
+            std::string said;
+            Store s(data, [&](const std::string& line) { said += line; });
+            return std::to_string(s.GetInt("TotalDiamonds")) + "|" + (s.savesFailing() ? "failing" : "saving") +
+                   "|" + said;
+        });
+        ASSERT_FALSE(out.starts_with("error")) << out;
+        EXPECT_TRUE(out.starts_with(tempUsable ? "250|failing|" : "100|failing|")) << out;
+        EXPECT_EQ(Contains(out, "may be older"), !tempUsable) << out;
+        EXPECT_TRUE(Contains(out, "1 saved value in it was read")) << out;
+    }
+    EXPECT_TRUE(fs::exists(data / "progress.db-wal")) << "the WAL beside the save is left alone";
 }
 
 }  // namespace

@@ -236,6 +236,10 @@ TEST_F(GameManagerTest, ResumeRequestsStartARunInTheFirstMenuFrame) {
         {"Replay", "", 1, 7, Status::InGame, "Level 7", 80.f, 7},
         {"", "NextGame", 1, 4, Status::InGame, "Level 5", 60.f, 5},
         {"replay", "NextGame ", 0, 4, Status::Start, "", 0.f, 4},  // only the exact literal counts
+        // A hand-edited level number plays the nearest level, without overflowing on the way.
+        {"Replay", "", 1, INT_MAX, Status::InGame, "Level 21474835", 214748360.f, 21474835},
+        {"", "NextGame", 1, INT_MAX, Status::InGame, "Level 21474835", 214748360.f, 21474835},
+        {"", "NextGame", 1, INT_MIN, Status::InGame, "Level 1", 20.f, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.replay) + "/" + c.nextGame);

@@ -1,4 +1,5 @@
 // Level parameters, choosing a level, and the pages of level buttons with their locks and stars.
+#include <climits>
 #include <string>
 
 #include "flow_world.h"
@@ -59,6 +60,27 @@ TEST_F(LevelSelectTest, ParametersFollowTheLevelNumberInFloats) {
     // The cap is reached exactly at level 32, and it is exactly the float 1.3.
     EXPECT_LT(GameManager::ReturnSpeedLevel(31), 1.3f);
     EXPECT_EQ(GameManager::ReturnSpeedLevel(32), 1.3f);
+}
+
+TEST_F(LevelSelectTest, ANumberOutsideTheLevelsPlaysTheNearestLevel) {
+    EXPECT_EQ(GameManager::kLastLevel, 21474835);
+    const struct {
+        int number;
+        int level;
+    } cases[] = {{0, 1}, {-5, 1}, {INT_MIN, 1}, {21474835, 21474835}, {21474836, 21474835}, {INT_MAX, 21474835}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("number " + std::to_string(c.number));
+        EXPECT_EQ(GameManager::ReturnDistanceLevel(c.number), 10 * c.level + 10);
+        EXPECT_EQ(GameManager::ReturnTargetDiamondsLevel(c.number), 10 * c.level + 10);
+        EXPECT_EQ(GameManager::ReturnSpeedLevel(c.number), c.level == 1 ? 0.525f : 1.3f);
+    }
+    prefs::SetString(keys::Tutorial, keys::kDone);
+    Load();
+    Step();
+    gm().ButtonClickChooseLevel(INT_MAX);
+    EXPECT_EQ(prefs::GetInt(keys::LevelReplay), 21474835);
+    EXPECT_EQ(gm().textNameLevel->text, "Level 21474835");
+    EXPECT_EQ(gm().targetDiamondsInLevel, 214748360);
 }
 
 TEST_F(LevelSelectTest, PagesShowLocksAndStarsFromTheStore) {
