@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/install_paths.h"
 #include "app/options.h"
 #include "app/runner.h"
 #include "app/script.h"
@@ -26,8 +27,9 @@
 #include "engine/ui/button.h"
 #include "engine/ui/ui_system.h"
 
-#ifndef HOOKRUN_ASSET_DIR
-#define HOOKRUN_ASSET_DIR "assets"
+// The data folder (share/hookrun) relative to the executable's folder, as installed.
+#ifndef HOOKRUN_DATA_FROM_BIN
+#define HOOKRUN_DATA_FROM_BIN "../share/hookrun"
 #endif
 
 namespace {
@@ -88,7 +90,18 @@ int main(int argc, char** argv) {
     // Drawing comes first: a run without a display stops here, before anything is written.
     eng::RenderSystem render;
     eng::RenderSystem::Config renderConfig;
-    renderConfig.assetDir = options.assets.empty() ? std::string(HOOKRUN_ASSET_DIR) : options.assets;
+    if (!options.assets.empty()) {
+        renderConfig.assetDir = options.assets;
+    } else {
+        std::string looked;
+        renderConfig.assetDir = app::FindAssetDir(app::ExecutableDir(), HOOKRUN_DATA_FROM_BIN, looked);
+        if (renderConfig.assetDir.empty()) {
+            // Pictures are then looked up (and found missing) there, never in the current folder.
+            renderConfig.assetDir = looked;
+            std::fprintf(stderr, "hookrun: the game's art is not in %s; nothing will be drawn (name its folder with --assets DIR)\n",
+                         looked.c_str());
+        }
+    }
     renderConfig.width = options.width;
     renderConfig.height = options.height;
     renderConfig.headless = options.headless;

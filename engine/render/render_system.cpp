@@ -107,6 +107,13 @@ bool RenderSystem::Open(const Config& config, std::string& error) {
         Close();
         return false;
     }
+    // The window's icon for task bars and window switchers, from the same art as the desktop's.
+    if (const std::string* icon = SvgSource("app_icon")) {
+        if (SDL_Surface* s = svg::Rasterize(*icon, 64, 64)) {
+            SDL_SetWindowIcon(window_, s);
+            SDL_FreeSurface(s);
+        }
+    }
     // The hardware renderer with vsync, without it, then the software renderer.
     const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC, SDL_RENDERER_ACCELERATED,
                             SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC, SDL_RENDERER_SOFTWARE};
