@@ -1,6 +1,7 @@
 // hookrun: command line, platform choice, the loop.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include <SDL.h>
 
 #include "app/window.h"
+#include "app/window_state.h"
 #include "engine/audio/audio_system.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
     renderConfig.width = options.width;
     renderConfig.height = options.height;
     renderConfig.headless = options.headless;
+    renderConfig.hidden = true;  // shown once placed, below
     if (!render.Open(renderConfig, message)) {
         std::fprintf(stderr, "hookrun: %s; to run without a window: %s --headless --frames 600 --screenshot shot.png\n",
                      message.c_str(), argv[0]);
@@ -112,6 +115,19 @@ int main(int argc, char** argv) {
     }
 
     if (options.dataDir.empty() && !options.headless) options.dataDir = DefaultDataDir();
+
+    // The window opens where the player left it, else fitted to the display; --size overrides
+    // both and is not remembered.
+    std::filesystem::path windowFile;
+    if (!options.headless) {
+        if (!options.sizeGiven && !options.dataDir.empty())
+            windowFile = std::filesystem::path(options.dataDir) / app::kWindowStateFile;
+        std::optional<eng::WindowPlacement> remembered;
+        if (!windowFile.empty()) remembered = app::LoadWindowState(windowFile, message);
+        if (!windowFile.empty() && !message.empty())
+            eng::Log::Diagnostic(message + "; the window opens at its default size");
+        render.ShowWindow(remembered, !options.sizeGiven);
+    }
 
     auto diag = [](const std::string& line) { eng::Log::Diagnostic(line); };
     std::unique_ptr<eng::Store> store;
@@ -172,5 +188,7 @@ int main(int argc, char** argv) {
     const int code = options.headless ? app::RunHeadless(options, script ? &*script : nullptr, session)
                                       : app::RunWindow(options, script ? &*script : nullptr, session, render);
     store->Commit();
+    if (!windowFile.empty() && !app::SaveWindowState(windowFile, render.windowPlacement(), message))
+        eng::Log::Diagnostic("the window's size and place are not remembered: " + message);
     return code;
 }

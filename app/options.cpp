@@ -48,6 +48,7 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string& message
         }
         o.width = w;
         o.height = h;
+        o.sizeGiven = true;
     }
     return ParseResult::Run;
 }

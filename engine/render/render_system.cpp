@@ -101,7 +101,8 @@ bool RenderSystem::Open(const Config& config, std::string& error) {
         return false;
     }
     window_ = SDL_CreateWindow("hookrun", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config_.width,
-                               config_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               config_.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (config_.hidden ? SDL_WINDOW_HIDDEN : 0));
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         Close();
@@ -133,6 +134,7 @@ bool RenderSystem::Open(const Config& config, std::string& error) {
                         (vsync_ ? ", vsync" : ""));
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    NoteNormalRect();
     UpdateLayout();
     open_ = true;
     return true;
@@ -315,13 +317,57 @@ void RenderSystem::UpdateLayout() {
     }
 }
 
+void RenderSystem::NoteNormalRect() {
+    if (!window_) return;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))
+        return;
+    WindowRect r;
+    SDL_GetWindowPosition(window_, &r.x, &r.y);
+    SDL_GetWindowSize(window_, &r.w, &r.h);
+    if (r.w > 0 && r.h > 0) normalRect_ = r;
+}
+
+WindowPlacement RenderSystem::windowPlacement() const {
+    WindowPlacement p;
+    p.rect = normalRect_;
+    p.fullscreen = window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return p;
+}
+
+void RenderSystem::ShowWindow(const std::optional<WindowPlacement>& remembered, bool fitToDisplay) {
+    if (!window_) return;
+    std::vector<WindowRect> usable;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect b{};
+        if (SDL_GetDisplayUsableBounds(i, &b) == 0 && b.w > 0 && b.h > 0) usable.push_back({b.x, b.y, b.w, b.h});
+    }
+    std::optional<WindowRect> rect = remembered ? RestoreWindow(remembered->rect, usable) : std::nullopt;
+    if (!rect && fitToDisplay && !usable.empty()) {
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        const size_t i = display >= 0 && static_cast<size_t>(display) < usable.size() ? static_cast<size_t>(display) : 0;
+        rect = FitWindow(usable[i], config_.width, config_.height);
+    }
+    if (rect) {
+        SDL_SetWindowSize(window_, rect->w, rect->h);
+        SDL_SetWindowPosition(window_, rect->x, rect->y);
+        normalRect_ = *rect;
+    }
+    SDL_ShowWindow(window_);
+    if (rect && remembered && remembered->fullscreen) ToggleFullscreen();
+    UpdateLayout();
+}
+
 void RenderSystem::HandleEvent(const SDL_Event& e) {
     switch (e.type) {
         case SDL_WINDOWEVENT:
-            if (window_ && e.window.windowID == SDL_GetWindowID(window_) &&
-                (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
-                 e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED))
+            if (!window_ || e.window.windowID != SDL_GetWindowID(window_)) break;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
+                e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
                 UpdateLayout();
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED)
+                NoteNormalRect();
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
