@@ -1,6 +1,7 @@
 #include "engine/render/render_system.h"
 
 #include <SDL_image.h>
+#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,15 @@ namespace eng {
 
 namespace {
 
-// Textures unused for a while are freed once the cache holds more than this (RGBA bytes).
-constexpr size_t kTextureBudget = 192u << 20;
+// A texture no draw has used for kSupersededDraws is freed once its picture is drawn at another
+// size (the steps of a zoom, a size since left), and so is one larger than a quarter of the
+// picture's output pixels (a background no longer shown: each holds megabytes); any texture goes
+// after kStaleDraws unused (a closed panel's art). Past kTextureBudget RGBA bytes the least
+// recently used go first, down to half of it. Sweeps run every kSweepDraws draws.
+constexpr uint64_t kSupersededDraws = 30;  // draws: half a second at 60 Hz
+constexpr uint64_t kStaleDraws = 600;      // draws: ten seconds at 60 Hz
+constexpr uint64_t kSweepDraws = 15;
+constexpr size_t kTextureBudget = 64u << 20;
 constexpr Uint8 kBarLevel = 0;  // letterbox bars: black
 
 // True when every pixel of an ARGB8888 surface has alpha 255.
@@ -30,6 +38,70 @@ bool SurfaceOpaque(const SDL_Surface* s) {
             if ((row[x] >> 24) != 0xFFu) return false;
     }
     return true;
+}
+
+// True for a renderer that draws through an OpenGL which is itself software (Mesa's llvmpipe,
+// softpipe, swrast: no GPU, as on a virtual display or in a VM).
+bool OnSoftwareGl(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || SDL_strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const char* name = getString ? reinterpret_cast<const char*>(getString(GL_RENDERER)) : nullptr;
+    return name && (SDL_strstr(name, "llvmpipe") || SDL_strstr(name, "softpipe") || SDL_strstr(name, "Software Rasterizer"));
+}
+
+// False where no GPU can be reached at all (Linux without a DRM device: a VM, a container, a
+// virtual display's host): any OpenGL there is software.
+bool GpuReachable() {
+#ifdef __linux__
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+// SDL's software renderer for a window, drawing straight into the window's own (shared memory)
+// picture rather than through a GL texture, where the platform has one.
+SDL_Renderer* CreateSoftwareRenderer(SDL_Window* w) {
+    for (const char* direct : {"0", static_cast<const char*>(nullptr)}) {
+        if (direct)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, direct);
+        else
+            SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        for (const Uint32 flags : {Uint32{SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC}, Uint32{SDL_RENDERER_SOFTWARE}})
+            if (SDL_Renderer* r = SDL_CreateRenderer(w, -1, flags)) return r;
+    }
+    return nullptr;
+}
+
+// The window's renderer: the hardware one with vsync, without it, then software. OpenGL done in
+// software spends more CPU and memory (its shader compiler alone is tens of megabytes) on the
+// same pixels than SDL's software renderer, so where OpenGL can only be software the latter is
+// taken, unless a driver is asked for by name (SDL_RENDER_DRIVER).
+SDL_Renderer* CreateWindowRenderer(SDL_Window* w) {
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool choose = !asked || !*asked;
+    if (asked && SDL_strcasecmp(asked, "software") == 0) return CreateSoftwareRenderer(w);
+    if (choose && !GpuReachable())
+        if (SDL_Renderer* r = CreateSoftwareRenderer(w)) return r;
+    auto firstThatWorks = [w] {
+        for (const Uint32 flags : {Uint32{SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC}, Uint32{SDL_RENDERER_ACCELERATED}})
+            if (SDL_Renderer* r = SDL_CreateRenderer(w, -1, flags)) return r;
+        return CreateSoftwareRenderer(w);
+    };
+    SDL_Renderer* r = firstThatWorks();
+    if (r && choose && OnSoftwareGl(r)) {
+        SDL_DestroyRenderer(r);
+        r = CreateSoftwareRenderer(w);
+        if (!r) r = firstThatWorks();
+    }
+    return r;
 }
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
@@ -49,12 +121,18 @@ void LadderSize(int w, int h, int& outW, int& outH) {
 
 SDL_Color DrawContext::ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
-SDL_Texture* DrawContext::SpriteTexture(const std::string& asset, int wantW, int wantH, int& lastW, int& lastH) {
+SDL_Texture* DrawContext::SpriteTexture(const std::string& asset, int wantW, int wantH, SizeHistory& history) {
     wantW = std::clamp(wantW, 1, 1 << 15);
     wantH = std::clamp(wantH, 1, 1 << 15);
-    const bool changing = continuous_ && lastW != 0 && (lastW != wantW || lastH != wantH);
-    lastW = wantW;
-    lastH = wantH;
+    if (history.w == 0)
+        history.heldDraws = kSettleDraws;  // the first size is taken as it is
+    else if (history.w != wantW || history.h != wantH)
+        history.heldDraws = 0;
+    else if (history.heldDraws < kSettleDraws)
+        ++history.heldDraws;
+    history.w = wantW;
+    history.h = wantH;
+    const bool changing = continuous_ && history.heldDraws < kSettleDraws;
     int w = wantW, h = wantH;
     if (changing) LadderSize(wantW, wantH, w, h);
     // Very large pictures (a background scaled far beyond the view) are rasterized smaller.
@@ -115,11 +193,7 @@ bool RenderSystem::Open(const Config& config, std::string& error) {
             SDL_FreeSurface(s);
         }
     }
-    // The hardware renderer with vsync, without it, then the software renderer.
-    const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC, SDL_RENDERER_ACCELERATED,
-                            SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC, SDL_RENDERER_SOFTWARE};
-    for (Uint32 flags : tries)
-        if ((renderer_ = SDL_CreateRenderer(window_, -1, flags))) break;
+    renderer_ = CreateWindowRenderer(window_);
     if (!renderer_) {
         error = std::string("cannot create a renderer: ") + SDL_GetError();
         Close();
@@ -283,7 +357,33 @@ void RenderSystem::DropTextures() {
     textureBytes_ = 0;
 }
 
+void RenderSystem::FreeTexture(std::map<TextureKey, TextureEntry>::iterator it) {
+    opaque_.erase(it->second.texture);
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    textureBytes_ -= it->second.bytes;
+    textures_.erase(it);
+}
+
 void RenderSystem::EvictTextures() {
+    if (drawCounter_ % kSweepDraws == 0) {
+        const size_t big = static_cast<size_t>(layout_.viewportW) * static_cast<size_t>(layout_.viewportH);  // bytes
+        // Entries of one asset sit together in the map (it is ordered by asset first).
+        for (auto first = textures_.begin(); first != textures_.end();) {
+            auto end = first;
+            uint64_t newest = 0;
+            for (; end != textures_.end() && std::get<0>(end->first) == std::get<0>(first->first); ++end)
+                newest = std::max(newest, end->second.lastUsed);
+            const bool drawnNow = newest + kSupersededDraws >= drawCounter_;
+            for (auto it = first; it != end;) {
+                const uint64_t idle = drawCounter_ - it->second.lastUsed;
+                auto next = std::next(it);
+                if (((drawnNow || it->second.bytes > big) && idle > kSupersededDraws) || idle > kStaleDraws)
+                    FreeTexture(it);
+                it = next;
+            }
+            first = end;
+        }
+    }
     if (textureBytes_ <= kTextureBudget) return;
     // Least recently used first; what this frame drew stays.
     std::vector<std::pair<uint64_t, TextureKey>> order;
@@ -292,11 +392,7 @@ void RenderSystem::EvictTextures() {
     std::sort(order.begin(), order.end());
     for (const auto& [used, key] : order) {
         if (textureBytes_ <= kTextureBudget / 2) break;
-        auto it = textures_.find(key);
-        opaque_.erase(it->second.texture);
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-        textureBytes_ -= it->second.bytes;
-        textures_.erase(it);
+        FreeTexture(textures_.find(key));
     }
 }
 

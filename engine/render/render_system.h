@@ -134,6 +134,7 @@ private:
     void NoteNormalRect();
     void DropTextures();
     void EvictTextures();
+    void FreeTexture(std::map<TextureKey, TextureEntry>::iterator it);
     bool EnsureOffscreen(std::string& error);
     const std::string* SvgSource(const std::string& asset);
 

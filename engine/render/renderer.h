@@ -11,6 +11,13 @@ namespace eng {
 
 class DrawContext;
 
+// A drawer's texture size over the frames, for DrawContext::SpriteTexture: the output-pixel size
+// asked for last and for how many draws in a row it has been asked for.
+struct SizeHistory {
+    int w = 0, h = 0;
+    int heldDraws = 0;
+};
+
 class Renderer : public Component {
 public:
     int sortingOrder = 0;  // larger draws later, on top; ties go by creation order

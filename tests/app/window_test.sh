@@ -17,8 +17,10 @@ state() { tr -d ' \n' <"$work/data/window.json"; }
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{printf "%dx%d", $3*256+$4, $7*256+$8}'; }
 run() { "$bin" --frames 5 --data-dir "$work/data" "$@" >"$work/out" 2>&1 || { cat "$work/out"; fail "exit $?"; }; }
 
-# 1080 px high display, no panel: 90 % is 972 px, at 9:16 546 px wide, centred.
+# 1080 px high display, no panel: 90 % is 972 px, at 9:16 546 px wide, centred. A virtual display
+# has no GPU: SDL's software renderer draws, not OpenGL done in software.
 run
+grep -q "renderer software" "$work/out" || { cat "$work/out"; fail "not the software renderer"; }
 [ "$(state)" = '{"fullscreen":false,"height":972,"width":546,"x":687,"y":54}' ] || fail "fitted: $(state)"
 
 # Where the player left it: the same again, and the picture letterboxed into it.
