@@ -19,13 +19,14 @@ namespace eng {
 namespace {
 
 // A texture no draw has used for kSupersededDraws is freed once its picture is drawn at another
-// size (the steps of a zoom, a size since left), and so is one larger than a quarter of the
-// picture's output pixels (a background no longer shown: each holds megabytes); any texture goes
-// after kStaleDraws unused (a closed panel's art). Past kTextureBudget RGBA bytes the least
-// recently used go first, down to half of it. Sweeps run every kSweepDraws draws.
+// size (the steps of a zoom, a size since left); one larger than a quarter of the picture's
+// output pixels goes after kBigIdleDraws (a background of the scene before: each holds
+// megabytes, and a scene load brings the next one at once); any texture goes after kStaleDraws
+// unused (a closed panel's art). Past kTextureBudget RGBA bytes the least recently used go
+// first, down to half of it.
 constexpr uint64_t kSupersededDraws = 30;  // draws: half a second at 60 Hz
+constexpr uint64_t kBigIdleDraws = 2;
 constexpr uint64_t kStaleDraws = 600;      // draws: ten seconds at 60 Hz
-constexpr uint64_t kSweepDraws = 15;
 constexpr size_t kTextureBudget = 64u << 20;
 constexpr Uint8 kBarLevel = 0;  // letterbox bars: black
 
@@ -141,7 +142,15 @@ SDL_Texture* DrawContext::SpriteTexture(const std::string& asset, int wantW, int
         const double k = static_cast<double>(maxSide_) / big;
         w = std::max(1, static_cast<int>(w * k));
         h = std::max(1, static_cast<int>(h * k));
+        // Drawn scaled anyway: the size served last is kept while within a pixel of this one,
+        // or the rounding of the short side flickers between two rasterizations of megabytes.
+        if (std::abs(w - history.servedW) <= 1 && std::abs(h - history.servedH) <= 1) {
+            w = history.servedW;
+            h = history.servedH;
+        }
     }
+    history.servedW = w;
+    history.servedH = h;
     return rs_.SpriteTexture(asset, w, h);
 }
 
@@ -304,9 +313,26 @@ SDL_Texture* RenderSystem::SpriteTexture(const std::string& asset, int pixelW, i
         return nullptr;
     }
     // The renderers' native format: the software renderer then blits without converting.
-    if (SDL_Surface* native = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) {
-        SDL_FreeSurface(s);
-        s = native;
+    // Rasterized pictures come as ABGR; swapping red and blue in place spares a copy the size of
+    // the picture (a background's is megabytes). `pixels` keeps the swapped pixels alive.
+    SDL_Surface* pixels = nullptr;
+    if (s->format->format == SDL_PIXELFORMAT_ABGR8888) {
+        if (SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels, s->w, s->h, 32, s->pitch,
+                                                                    SDL_PIXELFORMAT_ARGB8888)) {
+            for (int y = 0; y < s->h; ++y) {
+                auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+                for (int x = 0; x < s->w; ++x)
+                    row[x] = (row[x] & 0xFF00FF00u) | ((row[x] & 0xFFu) << 16) | ((row[x] >> 16) & 0xFFu);
+            }
+            pixels = s;
+            s = view;
+        }
+    }
+    if (!pixels && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_Surface* native = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) {
+            SDL_FreeSurface(s);
+            s = native;
+        }
     }
     e.texture = SDL_CreateTextureFromSurface(renderer_, s);
     if (e.texture) {
@@ -317,6 +343,7 @@ SDL_Texture* RenderSystem::SpriteTexture(const std::string& asset, int pixelW, i
         Log::DiagnosticOnce("tex-fail:" + asset, "sprite \"" + asset + "\": no texture (" + SDL_GetError() + ")");
     }
     SDL_FreeSurface(s);
+    if (pixels) SDL_FreeSurface(pixels);
     textureBytes_ += e.bytes;
     textures_.emplace(std::move(key), e);
     return e.texture;
@@ -365,7 +392,7 @@ void RenderSystem::FreeTexture(std::map<TextureKey, TextureEntry>::iterator it) 
 }
 
 void RenderSystem::EvictTextures() {
-    if (drawCounter_ % kSweepDraws == 0) {
+    {
         const size_t big = static_cast<size_t>(layout_.viewportW) * static_cast<size_t>(layout_.viewportH);  // bytes
         // Entries of one asset sit together in the map (it is ordered by asset first).
         for (auto first = textures_.begin(); first != textures_.end();) {
@@ -377,7 +404,8 @@ void RenderSystem::EvictTextures() {
             for (auto it = first; it != end;) {
                 const uint64_t idle = drawCounter_ - it->second.lastUsed;
                 auto next = std::next(it);
-                if (((drawnNow || it->second.bytes > big) && idle > kSupersededDraws) || idle > kStaleDraws)
+                if ((drawnNow && idle > kSupersededDraws) || (it->second.bytes > big && idle > kBigIdleDraws) ||
+                    idle > kStaleDraws)
                     FreeTexture(it);
                 it = next;
             }

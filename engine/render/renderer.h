@@ -12,10 +12,11 @@ namespace eng {
 class DrawContext;
 
 // A drawer's texture size over the frames, for DrawContext::SpriteTexture: the output-pixel size
-// asked for last and for how many draws in a row it has been asked for.
+// asked for last, for how many draws in a row it has been asked for, and the texture size served.
 struct SizeHistory {
     int w = 0, h = 0;
     int heldDraws = 0;
+    int servedW = 0, servedH = 0;
 };
 
 class Renderer : public Component {
