@@ -11,17 +11,22 @@ namespace eng {
 namespace {
 constexpr float kRadToDeg = 57.29577951308232f;
 
-// The part of the texture `tex` that lands inside the picture when drawn at `dst` (screen
-// pixels): whole texels, taken outward so the picture is covered to its edges, and the picture
-// rectangle they are drawn to, clipped to the picture. SDL's software renderer otherwise scales
-// a picture that crosses the edge whole into a temporary of the full drawn size, every frame (a
-// background drawn larger than the screen: megabytes allocated and scaled per frame). The few
-// hundredths of a texel this stretches the kept part by are not visible. False when nothing
-// shows.
-bool ClipToPicture(SDL_Texture* tex, const SDL_FRect& dst, int pictureW, int pictureH, SDL_Rect& src,
+// A scaled copy of the texture `tex` to `dst` (screen pixels; `scale` output pixels each):
+// the part of the texture that lands inside the picture, in whole texels taken outward so the
+// picture is covered to its edges, and the picture rectangle they are drawn to. SDL's software
+// renderer otherwise scales a picture that crosses the edge whole into a temporary of the full
+// drawn size, every frame (a background drawn larger than the screen: megabytes allocated and
+// scaled per frame). The few hundredths of a texel this stretches the kept part by are not
+// visible. A copy texel for pixel is left whole: SDL clips that exactly, and a clipped one would
+// become a (slower) scaled copy. False when nothing shows.
+bool ClipToPicture(SDL_Texture* tex, const SDL_FRect& dst, int pictureW, int pictureH, float scale, SDL_Rect& src,
                    SDL_FRect& shown) {
     int tw = 0, th = 0;
     if (SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0 || tw <= 0 || th <= 0) return false;
+    src = {0, 0, tw, th};
+    shown = dst;
+    if (tw == static_cast<int>(std::lround(dst.w * scale)) && th == static_cast<int>(std::lround(dst.h * scale)))
+        return true;
     const float x0 = std::max(dst.x, 0.f), y0 = std::max(dst.y, 0.f);
     const float x1 = std::min(dst.x + dst.w, static_cast<float>(pictureW));
     const float y1 = std::min(dst.y + dst.h, static_cast<float>(pictureH));
@@ -31,11 +36,8 @@ bool ClipToPicture(SDL_Texture* tex, const SDL_FRect& dst, int pictureW, int pic
     const int sy0 = std::clamp(static_cast<int>(std::floor((y0 - dst.y) * ky + 1e-3f)), 0, th - 1);
     const int sx1 = std::clamp(static_cast<int>(std::ceil((x1 - dst.x) * kx - 1e-3f)), sx0 + 1, tw);
     const int sy1 = std::clamp(static_cast<int>(std::ceil((y1 - dst.y) * ky - 1e-3f)), sy0 + 1, th);
+    if (x0 == dst.x && y0 == dst.y && x1 == dst.x + dst.w && y1 == dst.y + dst.h) return true;  // wholly inside
     src = {sx0, sy0, sx1 - sx0, sy1 - sy0};
-    if (x0 == dst.x && y0 == dst.y && x1 == dst.x + dst.w && y1 == dst.y + dst.h) {
-        shown = dst;  // wholly inside: drawn exactly as asked
-        return true;
-    }
     shown = {x0, y0, x1 - x0, y1 - y0};
     return true;
 }
@@ -78,7 +80,7 @@ void SpriteRenderer::Draw(DrawContext& dc) {
             if (copy) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
             SDL_Rect src;
             SDL_FRect shown;
-            if (ClipToPicture(tex, dst, dc.pictureW(), dc.pictureH(), src, shown))
+            if (ClipToPicture(tex, dst, dc.pictureW(), dc.pictureH(), s, src, shown))
                 SDL_RenderCopyF(dc.sdl(), tex, &src, &shown);
             if (copy) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         } else {
