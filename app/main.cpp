@@ -123,9 +123,10 @@ int main(int argc, char** argv) {
         if (!options.sizeGiven && !options.dataDir.empty())
             windowFile = std::filesystem::path(options.dataDir) / app::kWindowStateFile;
         std::optional<eng::WindowPlacement> remembered;
-        if (!windowFile.empty()) remembered = app::LoadWindowState(windowFile, message);
-        if (!windowFile.empty() && !message.empty())
-            eng::Log::Diagnostic(message + "; the window opens at its default size");
+        if (!windowFile.empty()) {
+            remembered = app::LoadWindowState(windowFile, message);
+            if (!message.empty()) eng::Log::Diagnostic(message + "; the window opens at its default size");
+        }
         render.ShowWindow(remembered, !options.sizeGiven);
     }
 

@@ -392,25 +392,25 @@ void RenderSystem::FreeTexture(std::map<TextureKey, TextureEntry>::iterator it) 
 }
 
 void RenderSystem::EvictTextures() {
-    {
-        const size_t big = static_cast<size_t>(layout_.viewportW) * static_cast<size_t>(layout_.viewportH);  // bytes
-        // Entries of one asset sit together in the map (it is ordered by asset first).
-        for (auto first = textures_.begin(); first != textures_.end();) {
-            auto end = first;
-            uint64_t newest = 0;
-            for (; end != textures_.end() && std::get<0>(end->first) == std::get<0>(first->first); ++end)
-                newest = std::max(newest, end->second.lastUsed);
-            const bool drawnNow = newest + kSupersededDraws >= drawCounter_;
-            for (auto it = first; it != end;) {
-                const uint64_t idle = drawCounter_ - it->second.lastUsed;
-                auto next = std::next(it);
-                if ((drawnNow && idle > kSupersededDraws) || (it->second.bytes > big && idle > kBigIdleDraws) ||
-                    idle > kStaleDraws)
-                    FreeTexture(it);
-                it = next;
-            }
-            first = end;
+    // RGBA bytes of a quarter of the picture's output pixels.
+    const size_t big = static_cast<size_t>(layout_.viewportW) * static_cast<size_t>(layout_.viewportH);
+    // Entries of one asset sit together in the map (it is ordered by asset first). A few dozen
+    // entries: the sweep costs about a microsecond a draw.
+    for (auto first = textures_.begin(); first != textures_.end();) {
+        auto end = first;
+        uint64_t newest = 0;
+        for (; end != textures_.end() && std::get<0>(end->first) == std::get<0>(first->first); ++end)
+            newest = std::max(newest, end->second.lastUsed);
+        const bool drawnNow = newest + kSupersededDraws >= drawCounter_;
+        for (auto it = first; it != end;) {
+            const uint64_t idle = drawCounter_ - it->second.lastUsed;
+            auto next = std::next(it);
+            if ((drawnNow && idle > kSupersededDraws) || (it->second.bytes > big && idle > kBigIdleDraws) ||
+                idle > kStaleDraws)
+                FreeTexture(it);
+            it = next;
         }
+        first = end;
     }
     if (textureBytes_ <= kTextureBudget) return;
     // Least recently used first; what this frame drew stays.
