@@ -1,10 +1,12 @@
 // hookrun: command line, platform choice, the loop.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "app/install_paths.h"
 #include "app/options.h"
 #include "app/recorder.h"
 #include "app/runner.h"
@@ -22,6 +24,7 @@
 #include <SDL.h>
 
 #include "app/window.h"
+#include "app/window_state.h"
 #include "engine/audio/audio_system.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -31,8 +34,9 @@
 #include "engine/ui/button.h"
 #include "engine/ui/ui_system.h"
 
-#ifndef HOOKRUN_ASSET_DIR
-#define HOOKRUN_ASSET_DIR "assets"
+// The data folder (share/hookrun) relative to the executable's folder, as installed.
+#ifndef HOOKRUN_DATA_FROM_BIN
+#define HOOKRUN_DATA_FROM_BIN "../share/hookrun"
 #endif
 
 namespace {
@@ -93,10 +97,22 @@ int main(int argc, char** argv) {
     // Drawing comes first: a run without a display stops here, before anything is written.
     eng::RenderSystem render;
     eng::RenderSystem::Config renderConfig;
-    renderConfig.assetDir = options.assets.empty() ? std::string(HOOKRUN_ASSET_DIR) : options.assets;
+    if (!options.assets.empty()) {
+        renderConfig.assetDir = options.assets;
+    } else {
+        std::string looked;
+        renderConfig.assetDir = app::FindAssetDir(app::ExecutableDir(), HOOKRUN_DATA_FROM_BIN, looked);
+        if (renderConfig.assetDir.empty()) {
+            // Pictures are then looked up (and found missing) there, never in the current folder.
+            renderConfig.assetDir = looked;
+            std::fprintf(stderr, "hookrun: the game's art is not in %s; nothing will be drawn (name its folder with --assets DIR)\n",
+                         looked.c_str());
+        }
+    }
     renderConfig.width = options.width;
     renderConfig.height = options.height;
     renderConfig.headless = options.headless;
+    renderConfig.hidden = true;  // shown once placed, below
     if (!render.Open(renderConfig, message)) {
         std::fprintf(stderr, "hookrun: %s; to run without a window: %s --headless --frames 600 --screenshot shot.png\n",
                      message.c_str(), argv[0]);
@@ -104,6 +120,20 @@ int main(int argc, char** argv) {
     }
 
     if (options.dataDir.empty() && !options.headless) options.dataDir = DefaultDataDir();
+
+    // The window opens where the player left it, else fitted to the display; --size overrides
+    // both and is not remembered.
+    std::filesystem::path windowFile;
+    if (!options.headless) {
+        if (!options.sizeGiven && !options.dataDir.empty())
+            windowFile = std::filesystem::path(options.dataDir) / app::kWindowStateFile;
+        std::optional<eng::WindowPlacement> remembered;
+        if (!windowFile.empty()) {
+            remembered = app::LoadWindowState(windowFile, message);
+            if (!message.empty()) eng::Log::Diagnostic(message + "; the window opens at its default size");
+        }
+        render.ShowWindow(remembered, !options.sizeGiven);
+    }
 
     auto diag = [](const std::string& line) { eng::Log::Diagnostic(line); };
     std::unique_ptr<eng::Store> store;
@@ -190,6 +220,8 @@ int main(int argc, char** argv) {
     const int code = options.headless ? app::RunHeadless(options, script ? &*script : nullptr, session)
                                       : app::RunWindow(options, script ? &*script : nullptr, session, render);
     store->Commit();
+    if (!windowFile.empty() && !app::SaveWindowState(windowFile, render.windowPlacement(), message))
+        eng::Log::Diagnostic("the window's size and place are not remembered: " + message);
     if (!recorder.Finish(runtime.time().frameCount, message)) {
         std::fprintf(stderr, "hookrun: --record: %s\n", message.c_str());
         return code != 0 ? code : 1;

@@ -78,6 +78,7 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string& message
         }
         o.width = static_cast<int>(w);
         o.height = static_cast<int>(h);
+        o.sizeGiven = true;
     }
     return ParseResult::Run;
 }

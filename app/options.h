@@ -15,6 +15,7 @@ struct Options {
     std::optional<uint64_t> frames;  // stop after this many frames
     std::string script;
     int width = 720, height = 1280;  // window (or offscreen picture) size in pixels
+    bool sizeGiven = false;          // --size given: the window opens at it and is not remembered
     std::string screenshot;          // PNG of the last frame
     bool autoplay = false;
     std::string scene;               // start in this scene instead of the boot scene

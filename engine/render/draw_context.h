@@ -12,6 +12,7 @@
 namespace eng {
 
 class RenderSystem;
+struct SizeHistory;  // renderer.h
 
 class DrawContext {
 public:
@@ -35,12 +36,14 @@ public:
         return maxX >= 0.f && maxY >= 0.f && minX <= static_cast<float>(w_) && minY <= static_cast<float>(h_);
     }
 
-    // A sprite texture for a picture shown at `wantW` x `wantH` output pixels. `lastW`/`lastH`
-    // remember the caller's size of the previous frame: in a window, a size that changes from frame
-    // to frame (a zoom, a growing object) is served from a coarse ladder of sizes, at most ~41%
-    // larger than shown, so an animation does not rasterize every frame; once the size holds
-    // still it is rasterized exactly. Screenshots are always exact.
-    SDL_Texture* SpriteTexture(const std::string& asset, int wantW, int wantH, int& lastW, int& lastH);
+    // A sprite texture for a picture shown at `wantW` x `wantH` output pixels. `history` is the
+    // caller's own: in a window, a size that has changed within the last kSettleDraws draws (a
+    // zoom, a growing object) is served from a coarse ladder of sizes, at most ~41% larger than
+    // shown, so an animation does not rasterize at every size it passes (a slow zoom holds a size
+    // for a frame or two, then moves on); once the size has held still that long it is
+    // rasterized exactly. Screenshots are always exact.
+    SDL_Texture* SpriteTexture(const std::string& asset, int wantW, int wantH, SizeHistory& history);
+    static constexpr int kSettleDraws = 12;
     // Largest side a texture may have (larger pictures are rasterized smaller and scaled up).
     int maxTextureSide() const { return maxSide_; }
     void SetMaxTextureSide(int s) { maxSide_ = s; }

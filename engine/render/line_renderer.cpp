@@ -109,7 +109,7 @@ void LineRenderer::Draw(DrawContext& dc) {
         const int w = std::clamp(static_cast<int>(std::lround(std::max(startWidth, endWidth) * ppu * s)), 1,
                                  dc.maxTextureSide());
         const int h = std::clamp(static_cast<int>(std::lround(tile * ppu * s)), 1, dc.maxTextureSide());
-        tex = dc.SpriteTexture(texture.asset, w, h, lastW_, lastH_);
+        tex = dc.SpriteTexture(texture.asset, w, h, size_);
         if (tex) {
             SDL_SetTextureColorMod(tex, 255, 255, 255);
             SDL_SetTextureAlphaMod(tex, 255);

@@ -29,7 +29,7 @@ public:
 
 private:
     std::vector<Vec3> positions_;
-    int lastW_ = 0, lastH_ = 0;
+    SizeHistory size_;  // texture size ladder
 };
 
 }  // namespace eng

@@ -71,7 +71,7 @@ void ParticleSystem::Draw(DrawContext& dc) {
     const float sizePx = std::max(startSize, 1e-3f) * ppu;
     const int texPx = std::clamp(static_cast<int>(std::lround(sizePx * s)), 1, dc.maxTextureSide());
     SDL_Texture* tex = sprite.empty() ? dc.system().SoftDotTexture(texPx)
-                                      : dc.SpriteTexture(sprite.asset, texPx, texPx, lastW_, lastH_);
+                                      : dc.SpriteTexture(sprite.asset, texPx, texPx, size_);
     if (!tex) return;
     const Vec3 origin = transform().position();
     for (const Particle& p : particles_) {

@@ -58,7 +58,7 @@ private:
     std::vector<Particle> particles_;
     float pending_ = 0.f;  // fraction of a particle owed to the emission rate
     bool playing_ = false;
-    int lastW_ = 0, lastH_ = 0;
+    SizeHistory size_;  // texture size ladder
 };
 
 }  // namespace eng

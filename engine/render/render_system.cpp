@@ -1,6 +1,7 @@
 #include "engine/render/render_system.h"
 
 #include <SDL_image.h>
+#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -69,8 +70,16 @@ bool SavePng(SDL_Surface* surface, const std::string& path, std::string& error) 
     return false;
 }
 
-// Textures unused for a while are freed once the cache holds more than this (RGBA bytes).
-constexpr size_t kTextureBudget = 192u << 20;
+// A texture no draw has used for kSupersededDraws is freed once its picture is drawn at another
+// size (the steps of a zoom, a size since left); one larger than a quarter of the picture's
+// output pixels goes after kBigIdleDraws (a background of the scene before: each holds
+// megabytes, and a scene load brings the next one at once); any texture goes after kStaleDraws
+// unused (a closed panel's art). Past kTextureBudget RGBA bytes the least recently used go
+// first, down to half of it.
+constexpr uint64_t kSupersededDraws = 30;  // draws: half a second at 60 Hz
+constexpr uint64_t kBigIdleDraws = 2;
+constexpr uint64_t kStaleDraws = 600;      // draws: ten seconds at 60 Hz
+constexpr size_t kTextureBudget = 64u << 20;
 constexpr Uint8 kBarLevel = 0;  // letterbox bars: black
 
 // True when every pixel of an ARGB8888 surface has alpha 255.
@@ -82,6 +91,70 @@ bool SurfaceOpaque(const SDL_Surface* s) {
             if ((row[x] >> 24) != 0xFFu) return false;
     }
     return true;
+}
+
+// True for a renderer that draws through an OpenGL which is itself software (Mesa's llvmpipe,
+// softpipe, swrast: no GPU, as on a virtual display or in a VM).
+bool OnSoftwareGl(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || SDL_strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const char* name = getString ? reinterpret_cast<const char*>(getString(GL_RENDERER)) : nullptr;
+    return name && (SDL_strstr(name, "llvmpipe") || SDL_strstr(name, "softpipe") || SDL_strstr(name, "Software Rasterizer"));
+}
+
+// False where no GPU can be reached at all (Linux without a DRM device: a VM, a container, a
+// virtual display's host): any OpenGL there is software.
+bool GpuReachable() {
+#ifdef __linux__
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+// SDL's software renderer for a window, drawing straight into the window's own (shared memory)
+// picture rather than through a GL texture, where the platform has one.
+SDL_Renderer* CreateSoftwareRenderer(SDL_Window* w) {
+    for (const char* direct : {"0", static_cast<const char*>(nullptr)}) {
+        if (direct)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, direct);
+        else
+            SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        for (const Uint32 flags : {Uint32{SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC}, Uint32{SDL_RENDERER_SOFTWARE}})
+            if (SDL_Renderer* r = SDL_CreateRenderer(w, -1, flags)) return r;
+    }
+    return nullptr;
+}
+
+// The window's renderer: the hardware one with vsync, without it, then software. OpenGL done in
+// software spends more CPU and memory (its shader compiler alone is tens of megabytes) on the
+// same pixels than SDL's software renderer, so where OpenGL can only be software the latter is
+// taken, unless a driver is asked for by name (SDL_RENDER_DRIVER).
+SDL_Renderer* CreateWindowRenderer(SDL_Window* w) {
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool choose = !asked || !*asked;
+    if (asked && SDL_strcasecmp(asked, "software") == 0) return CreateSoftwareRenderer(w);
+    if (choose && !GpuReachable())
+        if (SDL_Renderer* r = CreateSoftwareRenderer(w)) return r;
+    auto firstThatWorks = [w] {
+        for (const Uint32 flags : {Uint32{SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC}, Uint32{SDL_RENDERER_ACCELERATED}})
+            if (SDL_Renderer* r = SDL_CreateRenderer(w, -1, flags)) return r;
+        return CreateSoftwareRenderer(w);
+    };
+    SDL_Renderer* r = firstThatWorks();
+    if (r && choose && OnSoftwareGl(r)) {
+        SDL_DestroyRenderer(r);
+        r = CreateSoftwareRenderer(w);
+        if (!r) r = firstThatWorks();
+    }
+    return r;
 }
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
@@ -101,12 +174,18 @@ void LadderSize(int w, int h, int& outW, int& outH) {
 
 SDL_Color DrawContext::ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
-SDL_Texture* DrawContext::SpriteTexture(const std::string& asset, int wantW, int wantH, int& lastW, int& lastH) {
+SDL_Texture* DrawContext::SpriteTexture(const std::string& asset, int wantW, int wantH, SizeHistory& history) {
     wantW = std::clamp(wantW, 1, 1 << 15);
     wantH = std::clamp(wantH, 1, 1 << 15);
-    const bool changing = continuous_ && lastW != 0 && (lastW != wantW || lastH != wantH);
-    lastW = wantW;
-    lastH = wantH;
+    if (history.w == 0)
+        history.heldDraws = kSettleDraws;  // the first size is taken as it is
+    else if (history.w != wantW || history.h != wantH)
+        history.heldDraws = 0;
+    else if (history.heldDraws < kSettleDraws)
+        ++history.heldDraws;
+    history.w = wantW;
+    history.h = wantH;
+    const bool changing = continuous_ && history.heldDraws < kSettleDraws;
     int w = wantW, h = wantH;
     if (changing) LadderSize(wantW, wantH, w, h);
     // Very large pictures (a background scaled far beyond the view) are rasterized smaller.
@@ -115,7 +194,15 @@ SDL_Texture* DrawContext::SpriteTexture(const std::string& asset, int wantW, int
         const double k = static_cast<double>(maxSide_) / big;
         w = std::max(1, static_cast<int>(w * k));
         h = std::max(1, static_cast<int>(h * k));
+        // Drawn scaled anyway: the size served last is kept while within a pixel of this one,
+        // or the rounding of the short side flickers between two rasterizations of megabytes.
+        if (std::abs(w - history.servedW) <= 1 && std::abs(h - history.servedH) <= 1) {
+            w = history.servedW;
+            h = history.servedH;
+        }
     }
+    history.servedW = w;
+    history.servedH = h;
     return rs_.SpriteTexture(asset, w, h);
 }
 
@@ -153,17 +240,21 @@ bool RenderSystem::Open(const Config& config, std::string& error) {
         return false;
     }
     window_ = SDL_CreateWindow("hookrun", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config_.width,
-                               config_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               config_.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (config_.hidden ? SDL_WINDOW_HIDDEN : 0));
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         Close();
         return false;
     }
-    // The hardware renderer with vsync, without it, then the software renderer.
-    const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC, SDL_RENDERER_ACCELERATED,
-                            SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC, SDL_RENDERER_SOFTWARE};
-    for (Uint32 flags : tries)
-        if ((renderer_ = SDL_CreateRenderer(window_, -1, flags))) break;
+    // The window's icon for task bars and window switchers, from the same art as the desktop's.
+    if (const std::string* icon = SvgSource("app_icon")) {
+        if (SDL_Surface* s = svg::Rasterize(*icon, 64, 64)) {
+            SDL_SetWindowIcon(window_, s);
+            SDL_FreeSurface(s);
+        }
+    }
+    renderer_ = CreateWindowRenderer(window_);
     if (!renderer_) {
         error = std::string("cannot create a renderer: ") + SDL_GetError();
         Close();
@@ -178,6 +269,7 @@ bool RenderSystem::Open(const Config& config, std::string& error) {
                         (vsync_ ? ", vsync" : ""));
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    NoteNormalRect();
     UpdateLayout();
     open_ = true;
     return true;
@@ -273,9 +365,26 @@ SDL_Texture* RenderSystem::SpriteTexture(const std::string& asset, int pixelW, i
         return nullptr;
     }
     // The renderers' native format: the software renderer then blits without converting.
-    if (SDL_Surface* native = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) {
-        SDL_FreeSurface(s);
-        s = native;
+    // Rasterized pictures come as ABGR; swapping red and blue in place spares a copy the size of
+    // the picture (a background's is megabytes). `pixels` keeps the swapped pixels alive.
+    SDL_Surface* pixels = nullptr;
+    if (s->format->format == SDL_PIXELFORMAT_ABGR8888) {
+        if (SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels, s->w, s->h, 32, s->pitch,
+                                                                    SDL_PIXELFORMAT_ARGB8888)) {
+            for (int y = 0; y < s->h; ++y) {
+                auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+                for (int x = 0; x < s->w; ++x)
+                    row[x] = (row[x] & 0xFF00FF00u) | ((row[x] & 0xFFu) << 16) | ((row[x] >> 16) & 0xFFu);
+            }
+            pixels = s;
+            s = view;
+        }
+    }
+    if (!pixels && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_Surface* native = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) {
+            SDL_FreeSurface(s);
+            s = native;
+        }
     }
     e.texture = SDL_CreateTextureFromSurface(renderer_, s);
     if (e.texture) {
@@ -286,6 +395,7 @@ SDL_Texture* RenderSystem::SpriteTexture(const std::string& asset, int pixelW, i
         Log::DiagnosticOnce("tex-fail:" + asset, "sprite \"" + asset + "\": no texture (" + SDL_GetError() + ")");
     }
     SDL_FreeSurface(s);
+    if (pixels) SDL_FreeSurface(pixels);
     textureBytes_ += e.bytes;
     textures_.emplace(std::move(key), e);
     return e.texture;
@@ -326,7 +436,34 @@ void RenderSystem::DropTextures() {
     textureBytes_ = 0;
 }
 
+void RenderSystem::FreeTexture(std::map<TextureKey, TextureEntry>::iterator it) {
+    opaque_.erase(it->second.texture);
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    textureBytes_ -= it->second.bytes;
+    textures_.erase(it);
+}
+
 void RenderSystem::EvictTextures() {
+    // RGBA bytes of a quarter of the picture's output pixels.
+    const size_t big = static_cast<size_t>(layout_.viewportW) * static_cast<size_t>(layout_.viewportH);
+    // Entries of one asset sit together in the map (it is ordered by asset first). A few dozen
+    // entries: the sweep costs about a microsecond a draw.
+    for (auto first = textures_.begin(); first != textures_.end();) {
+        auto end = first;
+        uint64_t newest = 0;
+        for (; end != textures_.end() && std::get<0>(end->first) == std::get<0>(first->first); ++end)
+            newest = std::max(newest, end->second.lastUsed);
+        const bool drawnNow = newest + kSupersededDraws >= drawCounter_;
+        for (auto it = first; it != end;) {
+            const uint64_t idle = drawCounter_ - it->second.lastUsed;
+            auto next = std::next(it);
+            if ((drawnNow && idle > kSupersededDraws) || (it->second.bytes > big && idle > kBigIdleDraws) ||
+                idle > kStaleDraws)
+                FreeTexture(it);
+            it = next;
+        }
+        first = end;
+    }
     if (textureBytes_ <= kTextureBudget) return;
     // Least recently used first; what this frame drew stays.
     std::vector<std::pair<uint64_t, TextureKey>> order;
@@ -335,11 +472,7 @@ void RenderSystem::EvictTextures() {
     std::sort(order.begin(), order.end());
     for (const auto& [used, key] : order) {
         if (textureBytes_ <= kTextureBudget / 2) break;
-        auto it = textures_.find(key);
-        opaque_.erase(it->second.texture);
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-        textureBytes_ -= it->second.bytes;
-        textures_.erase(it);
+        FreeTexture(textures_.find(key));
     }
 }
 
@@ -360,13 +493,57 @@ void RenderSystem::UpdateLayout() {
     }
 }
 
+void RenderSystem::NoteNormalRect() {
+    if (!window_) return;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))
+        return;
+    WindowRect r;
+    SDL_GetWindowPosition(window_, &r.x, &r.y);
+    SDL_GetWindowSize(window_, &r.w, &r.h);
+    if (r.w > 0 && r.h > 0) normalRect_ = r;
+}
+
+WindowPlacement RenderSystem::windowPlacement() const {
+    WindowPlacement p;
+    p.rect = normalRect_;
+    p.fullscreen = window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return p;
+}
+
+void RenderSystem::ShowWindow(const std::optional<WindowPlacement>& remembered, bool fitToDisplay) {
+    if (!window_) return;
+    std::vector<WindowRect> usable;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect b{};
+        if (SDL_GetDisplayUsableBounds(i, &b) == 0 && b.w > 0 && b.h > 0) usable.push_back({b.x, b.y, b.w, b.h});
+    }
+    std::optional<WindowRect> rect = remembered ? RestoreWindow(remembered->rect, usable) : std::nullopt;
+    if (!rect && fitToDisplay && !usable.empty()) {
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        const size_t i = display >= 0 && static_cast<size_t>(display) < usable.size() ? static_cast<size_t>(display) : 0;
+        rect = FitWindow(usable[i], config_.width, config_.height);
+    }
+    if (rect) {
+        SDL_SetWindowSize(window_, rect->w, rect->h);
+        SDL_SetWindowPosition(window_, rect->x, rect->y);
+        normalRect_ = *rect;
+    }
+    SDL_ShowWindow(window_);
+    if (rect && remembered && remembered->fullscreen) ToggleFullscreen();
+    UpdateLayout();
+}
+
 void RenderSystem::HandleEvent(const SDL_Event& e) {
     switch (e.type) {
         case SDL_WINDOWEVENT:
-            if (window_ && e.window.windowID == SDL_GetWindowID(window_) &&
-                (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
-                 e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED))
+            if (!window_ || e.window.windowID != SDL_GetWindowID(window_)) break;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
+                e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
                 UpdateLayout();
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED)
+                NoteNormalRect();
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:

@@ -28,6 +28,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/render/view_layout.h"
+#include "engine/render/window_placement.h"
 
 namespace eng {
 
@@ -40,6 +41,7 @@ public:
         std::filesystem::path assetDir;  // holds <asset>.svg
         int width = 720, height = 1280;  // picture size, screen pixels
         bool headless = false;
+        bool hidden = false;             // window mode: the window stays hidden until ShowWindow
     };
 
     RenderSystem();
@@ -96,6 +98,14 @@ public:
     // Window mode: size, DPI and device-reset events. Other events are ignored.
     void HandleEvent(const SDL_Event& e);
     void ToggleFullscreen();
+    // Window mode: places the window and shows it. `remembered` wins while it still lies on a
+    // display (moved and shrunk to fit the one it overlaps most); otherwise with `fitToDisplay`
+    // it takes the picture's aspect within kWindowFitShare of its display's usable area, else it
+    // keeps the picture's size, centred.
+    void ShowWindow(const std::optional<WindowPlacement>& remembered, bool fitToDisplay);
+    // The window as it is now: its rectangle when last neither full screen nor maximized, and
+    // whether it is full screen. What a later ShowWindow takes as `remembered`.
+    WindowPlacement windowPlacement() const;
 
     // The camera that draws: Camera::main() of the tracked components.
     Camera* mainCamera() const;
@@ -121,8 +131,10 @@ private:
     void BeginPicture();
     void EndPicture();
     void UpdateLayout();
+    void NoteNormalRect();
     void DropTextures();
     void EvictTextures();
+    void FreeTexture(std::map<TextureKey, TextureEntry>::iterator it);
     bool EnsureOffscreen(std::string& error);
     const std::string* SvgSource(const std::string& asset);
 
@@ -135,6 +147,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless target
     ViewLayout layout_;
+    WindowRect normalRect_;  // the window when last neither full screen, maximized nor minimized
     int maxTextureSide_ = 4096;
 
     std::vector<Camera*> cameras_;      // creation order

@@ -11,6 +11,14 @@ namespace eng {
 
 class DrawContext;
 
+// A drawer's texture size over the frames, for DrawContext::SpriteTexture: the output-pixel size
+// asked for last, for how many draws in a row it has been asked for, and the texture size served.
+struct SizeHistory {
+    int w = 0, h = 0;
+    int heldDraws = 0;
+    int servedW = 0, servedH = 0;
+};
+
 class Renderer : public Component {
 public:
     int sortingOrder = 0;  // larger draws later, on top; ties go by creation order

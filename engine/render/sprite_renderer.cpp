@@ -10,7 +10,38 @@ namespace eng {
 
 namespace {
 constexpr float kRadToDeg = 57.29577951308232f;
+
+// A scaled copy of the texture `tex` to `dst` (screen pixels; `scale` output pixels each):
+// the part of the texture that lands inside the picture, in whole texels taken outward so the
+// picture is covered to its edges, and the picture rectangle they are drawn to. SDL's software
+// renderer otherwise scales a picture that crosses the edge whole into a temporary of the full
+// drawn size, every frame (a background drawn larger than the screen: megabytes allocated and
+// scaled per frame). The few hundredths of a texel this stretches the kept part by are not
+// visible. A copy texel for pixel is left whole: SDL clips that exactly, and a clipped one would
+// become a (slower) scaled copy. False when nothing shows.
+bool ClipToPicture(SDL_Texture* tex, const SDL_FRect& dst, int pictureW, int pictureH, float scale, SDL_Rect& src,
+                   SDL_FRect& shown) {
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0 || tw <= 0 || th <= 0) return false;
+    src = {0, 0, tw, th};
+    shown = dst;
+    if (tw == static_cast<int>(std::lround(dst.w * scale)) && th == static_cast<int>(std::lround(dst.h * scale)))
+        return true;
+    const float x0 = std::max(dst.x, 0.f), y0 = std::max(dst.y, 0.f);
+    const float x1 = std::min(dst.x + dst.w, static_cast<float>(pictureW));
+    const float y1 = std::min(dst.y + dst.h, static_cast<float>(pictureH));
+    if (x1 <= x0 || y1 <= y0) return false;
+    const float kx = tw / dst.w, ky = th / dst.h;  // texels per screen pixel
+    const int sx0 = std::clamp(static_cast<int>(std::floor((x0 - dst.x) * kx + 1e-3f)), 0, tw - 1);
+    const int sy0 = std::clamp(static_cast<int>(std::floor((y0 - dst.y) * ky + 1e-3f)), 0, th - 1);
+    const int sx1 = std::clamp(static_cast<int>(std::ceil((x1 - dst.x) * kx - 1e-3f)), sx0 + 1, tw);
+    const int sy1 = std::clamp(static_cast<int>(std::ceil((y1 - dst.y) * ky - 1e-3f)), sy0 + 1, th);
+    if (x0 == dst.x && y0 == dst.y && x1 == dst.x + dst.w && y1 == dst.y + dst.h) return true;  // wholly inside
+    src = {sx0, sy0, sx1 - sx0, sy1 - sy0};
+    shown = {x0, y0, x1 - x0, y1 - y0};
+    return true;
 }
+}  // namespace
 
 void SpriteRenderer::Draw(DrawContext& dc) {
     if (sprite.empty() || color.a <= 0.f) return;
@@ -30,7 +61,7 @@ void SpriteRenderer::Draw(DrawContext& dc) {
     const float s = dc.pixelScale();
     const int wantW = std::max(1, static_cast<int>(std::lround(lenX * s)));
     const int wantH = std::max(1, static_cast<int>(std::lround(lenY * s)));
-    SDL_Texture* tex = dc.SpriteTexture(sprite.asset, wantW, wantH, lastW_, lastH_);
+    SDL_Texture* tex = dc.SpriteTexture(sprite.asset, wantW, wantH, size_);
     if (!tex) return;
     const SDL_Color col = DrawContext::ToSdl(color);
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
@@ -47,7 +78,10 @@ void SpriteRenderer::Draw(DrawContext& dc) {
             // An opaque picture (a background) is copied, not blended: far cheaper in software.
             const bool copy = col.a == 255 && dc.system().IsOpaque(tex);
             if (copy) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-            SDL_RenderCopyF(dc.sdl(), tex, nullptr, &dst);
+            SDL_Rect src;
+            SDL_FRect shown;
+            if (ClipToPicture(tex, dst, dc.pictureW(), dc.pictureH(), s, src, shown))
+                SDL_RenderCopyF(dc.sdl(), tex, &src, &shown);
             if (copy) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         } else {
             const double angle = std::atan2(tx[1], tx[0]) * kRadToDeg;

@@ -18,7 +18,7 @@ public:
     void Inspect(Fields& f) const override;
 
 private:
-    int lastW_ = 0, lastH_ = 0;  // output-pixel size drawn last frame (texture size ladder)
+    SizeHistory size_;  // texture size ladder
 };
 
 }  // namespace eng

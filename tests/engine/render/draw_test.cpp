@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/render/camera.h"
+#include "engine/render/draw_context.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/render_system.h"
 #include "engine/render/sprite_renderer.h"
@@ -175,6 +176,63 @@ TEST_F(DrawTest, TexturesAreCachedAndRebuiltAfterADeviceReset) {
     Shoot();
     EXPECT_EQ(render.rasterizations(), 2u);
     ExpectAt(90 - 16, 160 - 16, kRed, "after the reset");
+}
+
+TEST_F(DrawTest, APictureLargerThanTheScreenKeepsItsPlaceToTheEdges) {
+    // Centred at screen (130, 240), far larger than the 180x320 picture: drawn at its size, and
+    // too large for a texture of its size (scaled up from the largest one allowed).
+    for (float units : {20.f, 30.f}) {
+        SpriteRenderer& s = AddSprite("big", "quadrants", {units, units}, {1.25f, -2.5f, 0.f});
+        Shoot();
+        const struct {
+            int x, y;
+            Rgb want;
+        } probes[] = {{0, 0, kRed},       {kW - 1, 0, kGreen},  {0, kH - 1, kBlue},   {kW - 1, kH - 1, kWhite},
+                      {127, 237, kRed},   {133, 237, kGreen},   {127, 243, kBlue},    {133, 243, kWhite}};
+        for (const auto& p : probes) ExpectAt(p.x, p.y, p.want, units == 20.f ? "at its size" : "scaled up");
+        rt.Destroy(s.gameObject());
+        rt.Frame(1.0 / 60.0);
+    }
+}
+
+TEST_F(DrawTest, TexturesNoLongerDrawnAreFreed) {
+    std::string error;
+    SpriteRenderer& small = AddSprite("small", "white", {1.f, 1.f}, {-1.f, 2.f, 0.f});
+    SpriteRenderer& big = AddSprite("big", "quadrants", {5.f, 9.f}, {0.f, 0.f, 0.f});  // most of the picture
+    SpriteRenderer& idle = AddSprite("idle", "wide", {1.f, 0.5f}, {0.f, 3.f, 0.f});
+    ASSERT_TRUE(render.DrawOffscreen(error)) << error;
+    EXPECT_EQ(render.cachedTextures(), 3u);
+    // A size left for another, a large picture no longer drawn, a small one no longer drawn.
+    small.sprite.size = {2.f, 2.f};
+    big.SetEnabled(false);
+    idle.SetEnabled(false);
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(render.DrawOffscreen(error)) << error;
+    EXPECT_EQ(render.cachedTextures(), 2u) << "the new size of white and the small idle picture";
+    EXPECT_EQ(render.rasterizations(), 4u);
+    // The small idle picture is kept for a while: showing it again rasterizes nothing.
+    idle.SetEnabled(true);
+    ASSERT_TRUE(render.DrawOffscreen(error)) << error;
+    EXPECT_EQ(render.rasterizations(), 4u);
+}
+
+TEST_F(DrawTest, ASizeThatKeepsChangingIsServedFromAFewTextures) {
+    std::string error;
+    ASSERT_TRUE(render.DrawOffscreen(error)) << error;  // makes the offscreen renderer
+    // A window's context: a slow zoom holds each size for two draws, then moves on.
+    DrawContext dc(render, render.sdl(), {0.f, 0.f}, 32.f, kW, kH, 1.f, /*continuous=*/true);
+    SizeHistory history;
+    ASSERT_NE(dc.SpriteTexture("white", 100, 100, history), nullptr);
+    const uint64_t before = render.rasterizations();
+    for (int px = 101; px <= 140; ++px)
+        for (int held = 0; held < 2; ++held) dc.SpriteTexture("white", px, px, history);
+    EXPECT_LE(render.rasterizations() - before, 2u) << "ladder steps only";
+    for (int i = 0; i < DrawContext::kSettleDraws; ++i) dc.SpriteTexture("white", 140, 140, history);
+    const uint64_t settled = render.rasterizations();
+    int w = 0, h = 0;
+    SDL_QueryTexture(dc.SpriteTexture("white", 140, 140, history), nullptr, nullptr, &w, &h);
+    EXPECT_EQ(w, 140) << "held still, the size is rasterized exactly";
+    EXPECT_EQ(h, 140);
+    EXPECT_LE(render.rasterizations() - settled, 1u);
 }
 
 TEST_F(DrawTest, OverlaysDrawAfterTheWorldInScreenPixels) {
