@@ -5,53 +5,23 @@
 #include <memory>
 #include <string>
 
-#include "engine/audio/audio_system.h"
-#include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "engine/input/input.h"
-#include "engine/physics/physics.h"
 #include "engine/store/store.h"
 #include "engine/ui/graphics.h"
-#include "engine/ui/ui_system.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/keys.h"
 #include "game/player/throw_hook.h"
-#include "game/scenes/scenes.h"
+#include "scene_fixture.h"
 
 namespace {
 
 using game::GameManager;
 
-// One launch of the game on a given save: the layers the scenes need, headless.
-struct App {
-    static constexpr double kFrame = 1.0 / 60.0;
-
-    explicit App(eng::Store& store) {
-        eng::Log::SetEcho(false);
-        std::string error;
-        audio.Open(false, error);
-        ui.SetPictureSize(720, 1280);
-        rt.SetStore(&store);
-        rt.AddSubsystem(&input);
-        rt.AddSubsystem(&physics);
-        rt.AddSubsystem(&ui);
-        rt.AddSubsystem(&audio);
-        game::RegisterScenes(rt);
-    }
+// One launch of the game on a given save.
+struct App : scenetest::HeadlessGame {
+    explicit App(eng::Store& store) : HeadlessGame(store) {}
     ~App() { game::ThrowHook::Instance = nullptr; }
 
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) rt.Frame(kFrame);
-    }
-    void Click(const std::string& name) {
-        std::string error;
-        auto at = ui.ButtonCentre(rt, name, error);
-        ASSERT_TRUE(at) << error;
-        input.QueueButton(eng::PointerButton::Primary, true, *at);
-        Step();
-        input.QueueButton(eng::PointerButton::Primary, false, *at);
-        Step();
-    }
     // Menu, mode selection, endless run, past the zoom-out.
     void StartEndlessRun() {
         ASSERT_TRUE(rt.LoadSceneNow(game::kGameSceneName));
@@ -60,7 +30,6 @@ struct App {
         Click("ButtonClickEndlessMode");
         Step(130);
     }
-    GameManager& gm() { return *GameManager::Instance; }
     game::ThrowHook& hook() { return *game::ThrowHook::Instance; }
     eng::GameObject& Named(const std::string& name) {
         eng::GameObject* found = nullptr;
@@ -74,11 +43,6 @@ struct App {
         return Named(button).transform().GetChild(0)->GetComponent<eng::Image>()->sprite.asset;
     }
 
-    eng::InputSystem input;
-    eng::PhysicsSystem physics;
-    eng::UISystem ui;
-    eng::AudioSystem audio;
-    eng::Runtime rt;
 };
 
 class Comforts : public ::testing::Test {

@@ -18,11 +18,11 @@
 
 namespace scenetest {
 
-class SceneTest : public ::testing::Test {
-protected:
+// One launch of the game on a save: the layers the scenes need, headless, and a finger.
+struct HeadlessGame {
     static constexpr double kFrame = 1.0 / 60.0;
 
-    void SetUp() override {
+    explicit HeadlessGame(eng::Store& store) {
         eng::Log::SetEcho(false);
         std::string error;
         audio.Open(false, error);
@@ -35,7 +35,6 @@ protected:
         game::RegisterScenes(rt);
     }
 
-    void Load(const char* scene) { ASSERT_TRUE(rt.LoadSceneNow(scene)); }
     void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) rt.Frame(kFrame);
     }
@@ -51,12 +50,33 @@ protected:
     }
     game::GameManager& gm() { return *rt.FindComponent<game::GameManager>(); }
 
-    eng::Store store;
     eng::InputSystem input;
     eng::PhysicsSystem physics;
     eng::UISystem ui;
     eng::AudioSystem audio;
     eng::Runtime rt;
+};
+
+class SceneTest : public ::testing::Test {
+protected:
+    static constexpr double kFrame = HeadlessGame::kFrame;
+
+    void Load(const char* scene) { ASSERT_TRUE(rt.LoadSceneNow(scene)); }
+    void Step(int frames = 1) { game_.Step(frames); }
+    void Click(const std::string& name) { game_.Click(name); }
+    game::GameManager& gm() { return game_.gm(); }
+
+    eng::Store store;
+
+private:
+    HeadlessGame game_{store};
+
+protected:
+    eng::InputSystem& input = game_.input;
+    eng::PhysicsSystem& physics = game_.physics;
+    eng::UISystem& ui = game_.ui;
+    eng::AudioSystem& audio = game_.audio;
+    eng::Runtime& rt = game_.rt;
 };
 
 }  // namespace scenetest
