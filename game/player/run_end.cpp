@@ -1,5 +1,6 @@
 // How a run ends: the death processing, the level win, the respawn after a continue and the rope
 // drop. The result panel belongs to the controller; this file only fills it.
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -82,7 +83,7 @@ std::string_view ThrowHook::AchievementForLevel(int level) {
 
 int ThrowHook::BankDiamonds() {
     const int fresh = diamonds - bankedDiamonds_;
-    prefs::SetInt(keys::TotalDiamonds, prefs::GetInt(keys::TotalDiamonds) + fresh);
+    prefs::AddInt(keys::TotalDiamonds, fresh);
     bankedDiamonds_ = diamonds;
     return fresh;
 }
@@ -156,7 +157,8 @@ void ThrowHook::ShowFinshGameCanvas(bool isSave) {
         const int level = prefs::GetInt(keys::LevelReplay);
         const int stars = StarsFor(target, diamonds);
         if (prefs::GetInt(keys::Star(level)) < stars) prefs::SetInt(keys::Star(level), stars);
-        prefs::SetInt(keys::Level(level + 1), 1);
+        // (A stored level at int's limit has no next one to open.)
+        if (level < std::numeric_limits<int>::max()) prefs::SetInt(keys::Level(level + 1), 1);
         if (const std::string_view id = AchievementForLevel(level); !id.empty())
             if (GooglePlayService* gps = GooglePlayService::Instance) gps->UnlockAchievement(id);
     }

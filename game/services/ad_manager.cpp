@@ -95,7 +95,7 @@ void AdManager::OnRewardBasedVideoAdRewarded(eng::RewardedVideoAd&, const eng::A
     isPaused = false;
     GameManager* gm = GameManager::Instance;
     if (prefs::GetInt(keys::VideoAdRewarded) == 1) {
-        prefs::SetInt(keys::TotalDiamonds, prefs::GetInt(keys::TotalDiamonds) + kRewardDiamonds);
+        prefs::AddInt(keys::TotalDiamonds, kRewardDiamonds);
         if (gm) gameObject().StartRoutine(gm->ShowTradeDiamonds(kRewardDiamonds));
         return;
     }

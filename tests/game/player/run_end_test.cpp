@@ -3,6 +3,8 @@
 // isDeath and gameObjectDeath set, the result canvas shown.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/ui/button.h"
 #include "engine/ui/graphics.h"
 #include "game/course/dynamic_map.h"
@@ -85,6 +87,20 @@ protected:
 };
 
 // --- the death processing ----------------------------------------------------------------------
+
+// A hand-edited save may hold any int: banking a run and winning the last level stay defined.
+TEST_F(RunEnd, ExtremeStoredNumbersBankAndWinWithoutOverflow) {
+    prefs::SetInt(keys::Endless, 0);
+    prefs::SetInt(keys::TotalDiamonds, std::numeric_limits<int>::max() - 2);
+    thrower->diamonds = 7;
+    Die(*saw);
+    EXPECT_EQ(Stored(keys::TotalDiamonds), std::numeric_limits<int>::max());
+
+    prefs::SetInt(keys::LevelReplay, std::numeric_limits<int>::max());
+    thrower->ShowFinshGameCanvas(true);
+    EXPECT_TRUE(thrower->isFinish);
+    EXPECT_GT(Stored(keys::Star(std::numeric_limits<int>::max())), 0);
+}
 
 TEST_F(RunEnd, ADeathBanksTheDiamondsShowsTheChangeAndIsProcessedOnce) {
     prefs::SetInt(keys::Endless, 0);
