@@ -136,6 +136,7 @@ private:
     void EvictTextures();
     void FreeTexture(std::map<TextureKey, TextureEntry>::iterator it);
     bool EnsureOffscreen(std::string& error);
+    bool OpenWindow(std::string& error);
     const std::string* SvgSource(const std::string& asset);
 
     Config config_;

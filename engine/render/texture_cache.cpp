@@ -1,0 +1,241 @@
+// The sprite texture cache: SVG sources read once, rasterized per (asset, output size) into
+// textures of the renderer's native format, the size ladder served while a picture's size keeps
+// changing, the soft dots of particles, and the eviction of textures no longer drawn.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/render/draw_context.h"
+#include "engine/render/render_internal.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/render/svg.h"
+
+namespace eng {
+
+namespace {
+
+// A texture no draw has used for kSupersededDraws is freed once its picture is drawn at another
+// size (the steps of a zoom, a size since left); one larger than a quarter of the picture's
+// output pixels goes after kBigIdleDraws (a background of the scene before: each holds
+// megabytes, and a scene load brings the next one at once); any texture goes after kStaleDraws
+// unused (a closed panel's art). Past kTextureBudget RGBA bytes the least recently used go
+// first, down to half of it.
+constexpr uint64_t kSupersededDraws = 30;  // draws: half a second at 60 Hz
+constexpr uint64_t kBigIdleDraws = 2;
+constexpr uint64_t kStaleDraws = 600;      // draws: ten seconds at 60 Hz
+constexpr size_t kTextureBudget = 64u << 20;
+
+// True when every pixel of an ARGB8888 surface has alpha 255.
+bool SurfaceOpaque(const SDL_Surface* s) {
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] >> 24) != 0xFFu) return false;
+    }
+    return true;
+}
+
+// Sizes served while a picture's size keeps changing: steps of a factor sqrt(2) in the larger
+// side, rounded up, so at most ~41% more pixels across than shown.
+void LadderSize(int w, int h, int& outW, int& outH) {
+    const int big = std::max(w, h);
+    const double step = std::ceil(2.0 * std::log2(static_cast<double>(big)) - 1e-9);
+    const double target = std::pow(2.0, step / 2.0);
+    const double k = target / big;
+    outW = std::max(1, static_cast<int>(std::lround(w * k)));
+    outH = std::max(1, static_cast<int>(std::lround(h * k)));
+}
+
+}  // namespace
+
+SDL_Texture* DrawContext::SpriteTexture(const std::string& asset, int wantW, int wantH, SizeHistory& history) {
+    wantW = std::clamp(wantW, 1, 1 << 15);
+    wantH = std::clamp(wantH, 1, 1 << 15);
+    if (history.w == 0)
+        history.heldDraws = kSettleDraws;  // the first size is taken as it is
+    else if (history.w != wantW || history.h != wantH)
+        history.heldDraws = 0;
+    else if (history.heldDraws < kSettleDraws)
+        ++history.heldDraws;
+    history.w = wantW;
+    history.h = wantH;
+    const bool changing = continuous_ && history.heldDraws < kSettleDraws;
+    int w = wantW, h = wantH;
+    if (changing) LadderSize(wantW, wantH, w, h);
+    // Very large pictures (a background scaled far beyond the view) are rasterized smaller.
+    const int big = std::max(w, h);
+    if (big > maxSide_) {
+        const double k = static_cast<double>(maxSide_) / big;
+        w = std::max(1, static_cast<int>(w * k));
+        h = std::max(1, static_cast<int>(h * k));
+        // Drawn scaled anyway: the size served last is kept while within a pixel of this one,
+        // or the rounding of the short side flickers between two rasterizations of megabytes.
+        if (std::abs(w - history.servedW) <= 1 && std::abs(h - history.servedH) <= 1) {
+            w = history.servedW;
+            h = history.servedH;
+        }
+    }
+    history.servedW = w;
+    history.servedH = h;
+    return rs_.SpriteTexture(asset, w, h);
+}
+
+const std::string* RenderSystem::SvgSource(const std::string& asset) {
+    auto it = svgSources_.find(asset);
+    if (it == svgSources_.end()) {
+        std::optional<std::string> text;
+        const std::filesystem::path path = config_.assetDir / (asset + ".svg");
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::stringstream ss;
+            ss << in.rdbuf();
+            if (in || in.eof()) text = ss.str();
+        }
+        if (!text)
+            Log::DiagnosticOnce("svg-missing:" + asset, "sprite \"" + asset + "\": cannot read " + path.string() +
+                                                            "; it is not drawn");
+        it = svgSources_.emplace(asset, std::move(text)).first;
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+SDL_Texture* RenderSystem::SpriteTexture(const std::string& asset, int pixelW, int pixelH) {
+    if (!renderer_ || asset.empty() || pixelW <= 0 || pixelH <= 0) return nullptr;
+    pixelW = std::min(pixelW, maxTextureSide_);
+    pixelH = std::min(pixelH, maxTextureSide_);
+    TextureKey key{asset, pixelW, pixelH};
+    if (auto it = textures_.find(key); it != textures_.end()) {
+        it->second.lastUsed = drawCounter_;
+        return it->second.texture;
+    }
+    const std::string* src = SvgSource(asset);
+    if (!src) return nullptr;
+    TextureEntry e;
+    e.lastUsed = drawCounter_;
+    ++rasterizations_;
+    SDL_Surface* s = svg::Rasterize(*src, pixelW, pixelH);
+    if (!s) {
+        Log::DiagnosticOnce("svg-bad:" + asset,
+                            "sprite \"" + asset + "\": the SVG does not load (" + SDL_GetError() + "); it is not drawn");
+        svgSources_[asset] = std::nullopt;  // not tried again at other sizes
+        return nullptr;
+    }
+    // The renderers' native format: the software renderer then blits without converting.
+    // Rasterized pictures come as ABGR; swapping red and blue in place spares a copy the size of
+    // the picture (a background's is megabytes). `pixels` keeps the swapped pixels alive.
+    SDL_Surface* pixels = nullptr;
+    if (s->format->format == SDL_PIXELFORMAT_ABGR8888) {
+        if (SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels, s->w, s->h, 32, s->pitch,
+                                                                    SDL_PIXELFORMAT_ARGB8888)) {
+            for (int y = 0; y < s->h; ++y) {
+                auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+                for (int x = 0; x < s->w; ++x)
+                    row[x] = (row[x] & 0xFF00FF00u) | ((row[x] & 0xFFu) << 16) | ((row[x] >> 16) & 0xFFu);
+            }
+            pixels = s;
+            s = view;
+        }
+    }
+    if (!pixels && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_Surface* native = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) {
+            SDL_FreeSurface(s);
+            s = native;
+        }
+    }
+    e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    if (e.texture) {
+        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        e.bytes = static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 4u;
+        if (SurfaceOpaque(s)) opaque_.insert(e.texture);
+    } else {
+        Log::DiagnosticOnce("tex-fail:" + asset, "sprite \"" + asset + "\": no texture (" + SDL_GetError() + ")");
+    }
+    SDL_FreeSurface(s);
+    if (pixels) SDL_FreeSurface(pixels);
+    textureBytes_ += e.bytes;
+    textures_.emplace(std::move(key), e);
+    return e.texture;
+}
+
+SDL_Texture* RenderSystem::SoftDotTexture(int pixels) {
+    if (!renderer_ || pixels <= 0) return nullptr;
+    pixels = std::min(pixels, 1024);
+    if (auto it = softDots_.find(pixels); it != softDots_.end()) return it->second;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, pixels, pixels, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    // White, alpha a smooth bump: 1 at the centre, 0 at the rim and beyond.
+    const float r = 0.5f * pixels;
+    for (int y = 0; y < pixels; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < pixels; ++x) {
+            const float dx = (x + 0.5f - r) / r, dy = (y + 0.5f - r) / r;
+            const float d = std::min(1.f, std::sqrt(dx * dx + dy * dy));
+            const float a = (1.f - d * d) * (1.f - d * d);
+            row[x] = (static_cast<Uint32>(Channel(a)) << 24) | 0x00FFFFFFu;
+        }
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    softDots_[pixels] = t;
+    return t;
+}
+
+void RenderSystem::DropTextures() {
+    for (auto& [key, e] : textures_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    textures_.clear();
+    opaque_.clear();
+    for (auto& [px, t] : softDots_)
+        if (t) SDL_DestroyTexture(t);
+    softDots_.clear();
+    textureBytes_ = 0;
+}
+
+void RenderSystem::FreeTexture(std::map<TextureKey, TextureEntry>::iterator it) {
+    opaque_.erase(it->second.texture);
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    textureBytes_ -= it->second.bytes;
+    textures_.erase(it);
+}
+
+void RenderSystem::EvictTextures() {
+    // RGBA bytes of a quarter of the picture's output pixels.
+    const size_t big = static_cast<size_t>(layout_.viewportW) * static_cast<size_t>(layout_.viewportH);
+    // Entries of one asset sit together in the map (it is ordered by asset first). A few dozen
+    // entries: the sweep costs about a microsecond a draw.
+    for (auto first = textures_.begin(); first != textures_.end();) {
+        auto end = first;
+        uint64_t newest = 0;
+        for (; end != textures_.end() && std::get<0>(end->first) == std::get<0>(first->first); ++end)
+            newest = std::max(newest, end->second.lastUsed);
+        const bool drawnNow = newest + kSupersededDraws >= drawCounter_;
+        for (auto it = first; it != end;) {
+            const uint64_t idle = drawCounter_ - it->second.lastUsed;
+            auto next = std::next(it);
+            if ((drawnNow && idle > kSupersededDraws) || (it->second.bytes > big && idle > kBigIdleDraws) ||
+                idle > kStaleDraws)
+                FreeTexture(it);
+            it = next;
+        }
+        first = end;
+    }
+    if (textureBytes_ <= kTextureBudget) return;
+    // Least recently used first; what this frame drew stays.
+    std::vector<std::pair<uint64_t, TextureKey>> order;
+    for (const auto& [key, e] : textures_)
+        if (e.lastUsed < drawCounter_) order.emplace_back(e.lastUsed, key);
+    std::sort(order.begin(), order.end());
+    for (const auto& [used, key] : order) {
+        if (textureBytes_ <= kTextureBudget / 2) break;
+        FreeTexture(textures_.find(key));
+    }
+}
+
+}  // namespace eng
