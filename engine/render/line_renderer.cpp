@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/render/draw_context.h"
 
@@ -56,7 +57,8 @@ void LineRenderer::Draw(DrawContext& dc) {
         pts.push_back({dc.WorldToScreen(w), along});
         prevWorld = w;
     }
-    if (pts.size() < 2 || along <= 0.f) return;  // zero length draws nothing
+    // Zero length draws nothing; nor does a length past float range (points far beyond any view).
+    if (pts.size() < 2 || !(along > 0.f) || !std::isfinite(along)) return;
     const float total = along;
     const float ppu = dc.pixelsPerUnit();
 
@@ -127,33 +129,38 @@ void LineRenderer::Draw(DrawContext& dc) {
         auto ch = [t](Uint8 x, Uint8 y) { return static_cast<Uint8>(std::lround(x + (y - x) * t)); };
         return SDL_Color{ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), ch(a.a, b.a)};
     };
+    auto addPiece = [&](size_t i, float t0, float t1, float v0, float v1) {
+        const Vec2 c0 = lerpV(pts[i].screen, pts[i + 1].screen, t0);
+        const Vec2 c1 = lerpV(pts[i].screen, pts[i + 1].screen, t1);
+        const Vec2 o0 = lerpV(offset[i], offset[i + 1], t0);
+        const Vec2 o1 = lerpV(offset[i], offset[i + 1], t1);
+        const SDL_Color k0 = lerpC(colour[i], colour[i + 1], t0);
+        const SDL_Color k1 = lerpC(colour[i], colour[i + 1], t1);
+        const int base = static_cast<int>(verts.size());
+        verts.push_back({{c0.x + o0.x, c0.y + o0.y}, k0, {0.f, v0}});
+        verts.push_back({{c0.x - o0.x, c0.y - o0.y}, k0, {1.f, v0}});
+        verts.push_back({{c1.x + o1.x, c1.y + o1.y}, k1, {0.f, v1}});
+        verts.push_back({{c1.x - o1.x, c1.y - o1.y}, k1, {1.f, v1}});
+        for (int k : {0, 1, 2, 1, 3, 2}) idx.push_back(base + k);
+    };
     for (size_t i = 0; i + 1 < n; ++i) {
-        const float a0 = pts[i].along, a1 = pts[i + 1].along;
-        float from = a0;
-        while (from < a1) {
-            float to = a1;
-            float v0 = 0.f, v1 = 1.f;
-            if (tex) {
-                const float tileIndex = std::floor(from / tile + 1e-6f);
-                to = std::min(a1, (tileIndex + 1.f) * tile);
-                v0 = from / tile - tileIndex;
-                v1 = to / tile - tileIndex;
-            }
-            const float t0 = (from - a0) / (a1 - a0), t1 = (to - a0) / (a1 - a0);
-            const Vec2 c0 = lerpV(pts[i].screen, pts[i + 1].screen, t0);
-            const Vec2 c1 = lerpV(pts[i].screen, pts[i + 1].screen, t1);
-            const Vec2 o0 = lerpV(offset[i], offset[i + 1], t0);
-            const Vec2 o1 = lerpV(offset[i], offset[i + 1], t1);
-            const SDL_Color k0 = lerpC(colour[i], colour[i + 1], t0);
-            const SDL_Color k1 = lerpC(colour[i], colour[i + 1], t1);
-            const int base = static_cast<int>(verts.size());
-            verts.push_back({{c0.x + o0.x, c0.y + o0.y}, k0, {0.f, v0}});
-            verts.push_back({{c0.x - o0.x, c0.y - o0.y}, k0, {1.f, v0}});
-            verts.push_back({{c1.x + o1.x, c1.y + o1.y}, k1, {0.f, v1}});
-            verts.push_back({{c1.x - o1.x, c1.y - o1.y}, k1, {1.f, v1}});
-            for (int k : {0, 1, 2, 1, 3, 2}) idx.push_back(base + k);
-            if (!tex) break;
-            from = to;
+        const double a0 = pts[i].along, a1 = pts[i + 1].along;
+        if (!tex) {
+            addPiece(i, 0.f, 1.f, 0.f, 1.f);
+            continue;
+        }
+        // Repeat k covers [k, k + 1) tiles along the line. The index counts up once per piece, so
+        // a segment takes at most ceil(its length / tile) + 1 pieces whatever the rounding.
+        const double perTile = 1.0 / tile;
+        const double span = a1 - a0;
+        const auto last = static_cast<int64_t>(std::floor(a1 * perTile));
+        for (auto k = static_cast<int64_t>(std::floor(a0 * perTile)); k <= last; ++k) {
+            const double from = std::max(a0, static_cast<double>(k) * tile);
+            const double to = std::min(a1, static_cast<double>(k + 1) * tile);
+            if (to <= from) continue;
+            addPiece(i, static_cast<float>((from - a0) / span), static_cast<float>((to - a0) / span),
+                     static_cast<float>(std::clamp(from * perTile - static_cast<double>(k), 0.0, 1.0)),
+                     static_cast<float>(std::clamp(to * perTile - static_cast<double>(k), 0.0, 1.0)));
         }
     }
     SDL_SetRenderDrawBlendMode(dc.sdl(), SDL_BLENDMODE_BLEND);

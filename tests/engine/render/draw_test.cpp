@@ -3,8 +3,13 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -233,6 +238,69 @@ TEST_F(DrawTest, ASizeThatKeepsChangingIsServedFromAFewTextures) {
     EXPECT_EQ(w, 140) << "held still, the size is rasterized exactly";
     EXPECT_EQ(h, 140);
     EXPECT_LE(render.rasterizations() - settled, 1u);
+}
+
+TEST_F(DrawTest, ATexturedLineOfAnyLengthIsDrawnToItsEnd) {
+    // The rope's repeat (0.64 units) over lengths whose ends fall on, just off and far past a
+    // whole number of repeats; 34.56 is 54 repeats, where rounding once stalled the pieces.
+    for (float length : {0.64f, 1.f, 20.48f, 34.56f, 34.5601f, 100.f, 1e4f}) {
+        SCOPED_TRACE(length);
+        Camera& cam = *rt.FindWithTag("MainCamera")->GetComponent<Camera>();
+        cam.orthographicSize = 0.6f * length;  // the line spans 5/6 of the picture's height
+        const float bottom = -0.5f * length;
+        LineRenderer& l = AddLine("long", {{0.f, bottom, 0.f}, {0.f, bottom + 0.5f * length, 0.f},
+                                           {0.f, bottom + length, 0.f}},
+                                  length / 20.f, {0.f, 1.f, 1.f, 1.f});
+        l.texture = {"white", {0.f, 0.64f}};
+        Shoot();
+        // Screen rows: the line runs from row 293 (its start) up to row 27 (its end).
+        for (int row : {290, 200, 160, 100, 30}) ExpectAt(90, row, kCyan, "on the line");
+        ExpectAt(90, 20, kBg, "past the line's end");
+        ExpectAt(90, 300, kBg, "before the line's start");
+        rt.Destroy(l.gameObject());
+        rt.Frame(1.0 / 60.0);
+    }
+}
+
+// A shot that cannot be written (here: a file size limit, as a full disk) reports it and leaves
+// the picture that was at its path, with no half-written file beside it.
+TEST_F(DrawTest, AFailedScreenshotKeepsThePictureThatWasThere) {
+    AddSprite("a", "quadrants", {2.f, 2.f}, {0.f, 0.f, 0.f});
+    Shoot();
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string good = bytesOf(png);
+    ASSERT_GT(good.size(), 200u);
+    const auto folder = std::filesystem::path(png).parent_path();
+    const auto filesInFolder = [&] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+        return n;
+    };
+    const size_t files = filesInFolder();
+
+    AddSprite("b", "white", {3.f, 3.f}, {0.f, 3.f, 0.f});  // another picture
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+    rlimit small = before;
+    small.rlim_cur = 100;  // bytes: the PNG's first chunks fit, the rest does not
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool ok = render.Screenshot(png, error);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("PNG"), std::string::npos) << error;
+    EXPECT_EQ(bytesOf(png), good);
+    EXPECT_EQ(filesInFolder(), files) << "nothing left beside it";
+    // Once it can be written, the new picture replaces the old.
+    ASSERT_TRUE(render.Screenshot(png, error)) << error;
+    EXPECT_NE(bytesOf(png), good);
+    EXPECT_EQ(filesInFolder(), files);
 }
 
 TEST_F(DrawTest, OverlaysDrawAfterTheWorldInScreenPixels) {
