@@ -82,8 +82,9 @@ void RopeScript::RenderLine() {
             if (const eng::GameObject* link = Nodes[static_cast<size_t>(i)].get())
                 line->SetPosition(i, link->transform().drawPosition());
         line->SetPosition(n, playerDrawn);
-        // The chain's last vertex is drawn at the player: the line runs straight from the hook.
-        line->SetPosition(n - 1, playerDrawn);
+        // A laid node's vertex is drawn at the player too: the line runs straight from the hook.
+        // A bare hook keeps its own vertex, or a short rope would be a line of no length.
+        if (n > 1) line->SetPosition(n - 1, playerDrawn);
     }
 
     eng::GameObject* box = boxColliderRope.get();

@@ -55,7 +55,7 @@ TEST_F(Rope, FlightIsPerFrameEvenWhilePaused) {
     EXPECT_NEAR(hook.transform().position().y, 3.f, 1e-6f);
 }
 
-TEST_F(Rope, NoNodeWithinTwoUnitsAndTheLineHasZeroLength) {
+TEST_F(Rope, NoNodeWithinTwoUnitsAndTheLineRunsFromTheHookToThePlayer) {
     for (float length : {1.f, 2.f}) {
         SCOPED_TRACE(length);
         GameObject& hook = Throw({0.f, length});
@@ -66,7 +66,8 @@ TEST_F(Rope, NoNodeWithinTwoUnitsAndTheLineHasZeroLength) {
         EXPECT_EQ(JointOf(hook).connectedBody.get(), body);
         const auto& line = *hook.GetComponent<eng::LineRenderer>();
         ASSERT_EQ(line.positionCount(), 2);
-        for (int i = 0; i < 2; ++i) EXPECT_EQ(line.GetPosition(i), playerObj->transform().position());
+        EXPECT_EQ(line.GetPosition(0), hook.transform().position());
+        EXPECT_EQ(line.GetPosition(1), playerObj->transform().position());
         rt.Destroy(hook);
         Frames(1);
     }
