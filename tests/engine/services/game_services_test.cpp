@@ -205,6 +205,37 @@ TEST_F(GameServicesTest, RecordsSurviveARestartAndADamagedFileIsSetAsideNotLost)
     }
 }
 
+// With every set-aside name of this second taken, the damaged file stays where it is and no
+// earlier set-aside file is replaced; the records of the session are kept in memory.
+TEST_F(GameServicesTest, ADamagedFileWithNoFreeNameToSetItAsideReplacesNothing) {
+    fs::create_directories(dir);
+    std::ofstream(db()) << "damaged";
+    const std::time_t start = std::time(nullptr);
+    std::vector<fs::path> earlier;
+    for (std::time_t t : {start, start + 1}) {  // the start may fall in the next second
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+        for (int n = 1; n <= 1000; ++n) {
+            earlier.push_back(dir / ("services.db.damaged-" + std::string(stamp) + (n > 1 ? "-" + std::to_string(n) : "")));
+            std::ofstream(earlier.back()) << "earlier " << n;
+        }
+    }
+    LocalGameServices s(Mode::Online, TestCatalogue(), dir, [this] { return now; });
+    EXPECT_FALSE(s.persistent());
+    for (size_t i = 0; i < earlier.size(); ++i) {
+        std::ifstream in(earlier[i]);
+        std::string text;
+        std::getline(in, text);
+        ASSERT_EQ(text, "earlier " + std::to_string(i % 1000 + 1)) << earlier[i];
+    }
+    std::ifstream in(db());
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "damaged");
+}
+
 TEST_F(GameServicesTest, TheLeaderboardsScreenListsBothBoardsBestFirstWithDates) {
     Start(Mode::Online);
     SignIn();

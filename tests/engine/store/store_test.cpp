@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <csignal>
 #include <ctime>
 #include <fstream>
@@ -17,7 +19,6 @@
 #include <memory>
 #include <random>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -74,6 +75,23 @@ std::vector<std::string> IntegrityCheck(const fs::path& db) { return Sql(db, "PR
 const std::vector<std::string> kOk{"ok"};
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The store's clock, moved by hand: a wait advances it at once, then runs onWait.
+struct FakeClock {
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+    std::chrono::milliseconds waited{0};
+    std::function<void()> onWait;
+
+    Store::Clock get() {
+        return {[this] { return now; },
+                [this](std::chrono::milliseconds d) {
+                    now += d;
+                    waited += d;
+                    if (onWait) onWait();
+                }};
+    }
+    void Advance(std::chrono::milliseconds d) { now += d; }
+};
 
 class StoreTest : public ::testing::Test {
 protected:
@@ -456,9 +474,67 @@ TEST_F(StoreTest, ReadingTheOtherTypeGivesTheDefaultAndReportsOncePerKey) {
     EXPECT_TRUE(diags_.empty()) << DiagText();
 }
 
+// Root ignores permission bits, and CI runs the tests as root: a forked child that is to meet
+// the refusals a player meets gives up root for "nobody" (no supplementary groups either).
+bool BecomeNobody() {
+    if (geteuid() != 0) return true;
+    return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 && geteuid() == 65534;
+}
+
+// Runs `body` in a child process that cannot write what it does not own (as "nobody" when the
+// test runs as root, who ignores permissions); returns what the body wrote to its string.
+std::string InUnprivilegedChild(const std::function<std::string()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return "error: pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (!BecomeNobody()) _exit(3);
+        const std::string out = body();
+        if (write(fds[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(4);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "error: child status " + std::to_string(status);
+    return out;
+}
+
+// Runs a test's body as a player would meet the file system: as root, in a forked child that has
+// become "nobody", its failures printed there and failing the test here. `dir` is opened to
+// that user.
+void AsPlayer(const fs::path& dir, const std::function<void()>& body) {
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    fs::permissions(dir, fs::perms::all);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!BecomeNobody()) _exit(3);
+        try {
+            body();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "exception: " << e.what();
+        }
+        std::fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the body, run as nobody, failed (status " << status
+                                                               << ")";
+}
+
 struct UnwritableCase {
     const char* name;
-    bool needsPermissions;  // root ignores permission bits
     // Prepares dir_ and returns the data folder to open.
     std::function<fs::path(const fs::path& dir)> make;
 };
@@ -468,30 +544,31 @@ void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
 class UnwritableFolderTest : public StoreTest, public ::testing::WithParamInterface<UnwritableCase> {};
 
 TEST_P(UnwritableFolderTest, KeepsValuesInMemoryAndSaysSoOnce) {
-    if (GetParam().needsPermissions && geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
     const fs::path dataDir = GetParam().make(dir_);
-    Store s(dataDir, Sink());
-    EXPECT_FALSE(s.persistent());
-    ASSERT_EQ(diags_.size(), 1u) << DiagText();
-    EXPECT_TRUE(Contains(diags_[0], "memory")) << diags_[0];
-    s.SetInt("TotalDiamonds", 42);
-    s.SetString("Replay", "Replay");
-    s.Commit();
-    s.SetInt("TotalDiamonds", 43);
-    s.Commit();
-    EXPECT_EQ(s.GetInt("TotalDiamonds"), 43);
-    EXPECT_EQ(s.GetString("Replay"), "Replay");
-    EXPECT_EQ(diags_.size(), 1u) << DiagText();
+    AsPlayer(dir_, [&] {
+        Store s(dataDir, Sink());
+        EXPECT_FALSE(s.persistent());
+        ASSERT_EQ(diags_.size(), 1u) << DiagText();
+        EXPECT_TRUE(Contains(diags_[0], "memory")) << diags_[0];
+        s.SetInt("TotalDiamonds", 42);
+        s.SetString("Replay", "Replay");
+        s.Commit();
+        s.SetInt("TotalDiamonds", 43);
+        s.Commit();
+        EXPECT_EQ(s.GetInt("TotalDiamonds"), 43);
+        EXPECT_EQ(s.GetString("Replay"), "Replay");
+        EXPECT_EQ(diags_.size(), 1u) << DiagText();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Store, UnwritableFolderTest,
-    ::testing::Values(UnwritableCase{"FolderPathRunsThroughAFile", false,
+    ::testing::Values(UnwritableCase{"FolderPathRunsThroughAFile",
                                      [](const fs::path& dir) {
                                          WriteFile(dir / "file", "x");
                                          return dir / "file" / "data";
                                      }},
-                      UnwritableCase{"ReadOnlyEmptyFolder", true,
+                      UnwritableCase{"ReadOnlyEmptyFolder",
                                      [](const fs::path& dir) {
                                          fs::create_directory(dir / "data");
                                          fs::permissions(dir / "data", fs::perms::owner_read | fs::perms::owner_exec);
@@ -502,25 +579,26 @@ INSTANTIATE_TEST_SUITE_P(
 // A save that cannot be written (its folder or the file itself read-only) is still read, so
 // the progress is shown and kept in memory.
 TEST_F(StoreTest, ReadOnlySaveStillShowsTheProgress) {
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
-    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec;
-    for (const bool folder : {true, false}) {
-        SCOPED_TRACE(folder ? "read-only folder" : "read-only file");
-        const fs::path dataDir = dir_ / (folder ? "folder" : "file");
-        {
+    AsPlayer(dir_, [&] {
+        const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+        for (const bool folder : {true, false}) {
+            SCOPED_TRACE(folder ? "read-only folder" : "read-only file");
+            const fs::path dataDir = dir_ / (folder ? "folder" : "file");
+            {
+                Store s(dataDir, Sink());
+                s.SetInt("TotalDiamonds", 777);
+            }
+            fs::permissions(folder ? dataDir : dataDir / "progress.db", readOnly);
+            diags_.clear();
             Store s(dataDir, Sink());
-            s.SetInt("TotalDiamonds", 777);
+            EXPECT_FALSE(s.persistent());
+            EXPECT_EQ(s.GetInt("TotalDiamonds"), 777);
+            s.SetInt("TotalDiamonds", 778);
+            s.Commit();
+            EXPECT_EQ(s.GetInt("TotalDiamonds"), 778);
+            EXPECT_EQ(diags_.size(), 1u) << DiagText();
         }
-        fs::permissions(folder ? dataDir : dataDir / "progress.db", readOnly);
-        diags_.clear();
-        Store s(dataDir, Sink());
-        EXPECT_FALSE(s.persistent());
-        EXPECT_EQ(s.GetInt("TotalDiamonds"), 777);
-        s.SetInt("TotalDiamonds", 778);
-        s.Commit();
-        EXPECT_EQ(s.GetInt("TotalDiamonds"), 778);
-        EXPECT_EQ(diags_.size(), 1u) << DiagText();
-    }
+    });
 }
 
 // A folder where the database belongs can never be opened: it is set aside like a damaged file.
@@ -567,7 +645,8 @@ private:
 // A commit that fails on the disk keeps its changes and is tried again after a back-off, so a
 // freed disk saves them; meanwhile the store says saving is failing.
 TEST_F(StoreTest, FailedCommitIsRetriedAndAFreedDiskSavesAgain) {
-    Store s(dir_, Sink());
+    FakeClock clock;
+    Store s(dir_, Sink(), clock.get());
     s.SetInt("TotalDiamonds", 100);
     s.Commit();
     ASSERT_TRUE(diags_.empty()) << DiagText();
@@ -579,8 +658,8 @@ TEST_F(StoreTest, FailedCommitIsRetriedAndAFreedDiskSavesAgain) {
         s.Commit();
         EXPECT_TRUE(s.savesFailing());
         EXPECT_TRUE(s.persistent());
-        std::this_thread::sleep_for(Store::kFirstRetry * 1.2);
-        s.Commit();  // the disk is still full: fails again, quietly
+        clock.Advance(Store::kFirstRetry);
+        s.Commit();  // the disk is still full: fails again, quietly; the next try is 2 × kFirstRetry on
         EXPECT_TRUE(s.savesFailing());
     }
     ASSERT_EQ(diags_.size(), 1u) << DiagText();
@@ -590,13 +669,14 @@ TEST_F(StoreTest, FailedCommitIsRetriedAndAFreedDiskSavesAgain) {
     EXPECT_EQ(IntegrityCheck(Db()), kOk);
     EXPECT_EQ(Sql(Db(), "SELECT ivalue FROM kv WHERE key = 'TotalDiamonds'"), std::vector<std::string>{"100"});
 
-    // Space is back; the next try, after the (doubled) back-off, saves everything still pending.
+    // Space is back, but no commit is tried before the (doubled) back-off has passed.
     s.SetInt("TotalDiamonds", 300);
-    const auto until = std::chrono::steady_clock::now() + 4 * Store::kFirstRetry;
-    while (s.savesFailing() && std::chrono::steady_clock::now() < until) {
-        s.Commit();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    clock.Advance(2 * Store::kFirstRetry - std::chrono::milliseconds(1));
+    s.Commit();
+    EXPECT_TRUE(s.savesFailing());
+    EXPECT_EQ(Sql(Db(), "SELECT ivalue FROM kv WHERE key = 'TotalDiamonds'"), std::vector<std::string>{"100"});
+    clock.Advance(std::chrono::milliseconds(1));
+    s.Commit();  // saves everything still pending
     EXPECT_FALSE(s.savesFailing());
     ASSERT_EQ(diags_.size(), 2u) << DiagText();
     EXPECT_TRUE(Contains(diags_[1], "saved")) << diags_[1];
@@ -612,7 +692,8 @@ TEST_F(StoreTest, QuitCommitWaitsOutALockForABoundedTime) {
         diags_.clear();
         fs::remove_all(dir_ / "data");
         const fs::path data = dir_ / "data";
-        auto s = std::make_unique<Store>(data, Sink());
+        FakeClock clock;
+        auto s = std::make_unique<Store>(data, Sink(), clock.get());
         s->SetInt("TotalDiamonds", 1);
         s->Commit();
         sqlite3* other = nullptr;
@@ -621,21 +702,25 @@ TEST_F(StoreTest, QuitCommitWaitsOutALockForABoundedTime) {
         s->SetInt("TotalDiamonds", 2);
         s->SetString("Replay", "");
         s->Commit();  // finds the lock taken: kept for later
-        std::thread holder([&] {
-            std::this_thread::sleep_for(released ? std::chrono::milliseconds(300) : Store::kQuitLockWait * 1.3);
-            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-        });
-        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(clock.waited.count(), 0) << "a frame's commit never waits";
+        bool holding = true;
+        clock.onWait = [&] {
+            if (holding && released && clock.waited >= std::chrono::milliseconds(300)) {
+                sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+                holding = false;
+            }
+        };
         s.reset();
-        const auto waited = std::chrono::steady_clock::now() - start;
-        holder.join();
+        if (holding) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         EXPECT_EQ(Sql(data / "progress.db", "SELECT ivalue FROM kv WHERE key = 'TotalDiamonds'"),
                   std::vector<std::string>{released ? "2" : "1"});
         if (released) {
+            EXPECT_LT(clock.waited, Store::kQuitLockWait);
             EXPECT_EQ(diags_.size(), 1u) << DiagText();  // only the busy notice of the per-frame commit
         } else {
-            EXPECT_GE(waited, Store::kQuitLockWait);
+            EXPECT_GE(clock.waited, Store::kQuitLockWait);
+            EXPECT_LT(clock.waited, Store::kQuitLockWait + std::chrono::milliseconds(100));
             ASSERT_EQ(diags_.size(), 2u) << DiagText();
             EXPECT_TRUE(Contains(diags_[1], "2 changed values were not saved")) << diags_[1];
             EXPECT_TRUE(Contains(diags_[1], "\"TotalDiamonds\", \"Replay\"")) << diags_[1];
@@ -682,30 +767,6 @@ TEST_F(StoreTest, TwoInstancesCreatingTheSaveAtOnceBothSave) {
         ASSERT_EQ(Sql(data / "progress.db", "SELECT key FROM kv ORDER BY key"),
                   (std::vector<std::string>{"child0", "child1"}));
     }
-}
-
-// Runs `body` in a child process that cannot write what it does not own (as "nobody" when the
-// test runs as root, who ignores permissions); returns what the body wrote to its string.
-std::string InUnprivilegedChild(const std::function<std::string()>& body) {
-    int fds[2];
-    if (pipe(fds) != 0) return "error: pipe";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        const std::string out = body();
-        if (write(fds[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(4);
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "error: child status " + std::to_string(status);
-    return out;
 }
 
 // A read-only folder holding a WAL a crash left behind and no -shm: the WAL's committed state
