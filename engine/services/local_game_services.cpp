@@ -92,6 +92,14 @@ bool LocalGameServices::Exec(const char* sql) {
 bool LocalGameServices::Open() {
     std::error_code ec;
     fs::create_directories(path_.parent_path(), ec);
+    sqlitefile::FolderLock::State lockState;
+    std::string lockError;
+    folderLock_ = sqlitefile::FolderLock::Acquire(path_.parent_path(), lockState, lockError);
+    if (!folderLock_) {
+        Log::Diagnostic("services: " + Quote(path_) + " is not written (" + lockError +
+                        "); the records of this session are kept in memory only");
+        return false;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         sqlite3_close_v2(db_);
         db_ = nullptr;

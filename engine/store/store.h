@@ -5,6 +5,11 @@
 // the keys changed since the previous Commit() to dataDir/"progress.db" (SQLite, WAL mode) in
 // one transaction, so a crash or power loss keeps or drops a frame's writes together.
 //
+// One running game per data folder: the store holds an advisory lock on dataDir/"save.lock"
+// while it may write. A second game on the same folder (another process) reads the save as it
+// stands and keeps its own changes in memory, never writing, so no game commits a purse it
+// read before the other changed it.
+//
 // Nothing here throws or stops the game: a damaged database is set aside and replaced by an
 // empty one, a folder that cannot be opened leaves the game running from memory, and a commit
 // that fails (a full disk) keeps its changes and is tried again later, less often the longer it
@@ -115,6 +120,7 @@ private:
     bool SetAside(const std::string& reason);
     enum class ReadOnlyLoad { None, Current, MayBeOlder };
     ReadOnlyLoad LoadReadOnly();
+    std::string ReadSummary(ReadOnlyLoad load) const;
     bool LoadFromUri(const std::string& uri, int flags);
     bool LoadFromCopy();
     int LoadRows(sqlite3* db);  // SQLITE_DONE or the error that stopped it
@@ -143,6 +149,7 @@ private:
     Diagnostic diag_;
     Clock clock_;
     std::filesystem::path path_;
+    std::shared_ptr<sqlitefile::FolderLock> folderLock_;  // held while this game may write the folder
     sqlite3* db_ = nullptr;  // null: memory only
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;

@@ -49,6 +49,22 @@ Store::Store(const fs::path& dataDir, Diagnostic diag, Clock clock)
         DiskFailed("cannot create the folder " + Quote(dataDir) + " (" + ec.message() + ")");
         return;
     }
+    // One running game per folder. Each game holds the values in memory and commits the keys it
+    // changed, so two games writing one file would each overwrite the other's purse with a
+    // value read earlier: diamonds made or lost. The second game shows the save as it is and
+    // keeps its own changes in memory, behind the notice that progress is not being saved.
+    sqlitefile::FolderLock::State lockState;
+    std::string lockError;
+    folderLock_ = sqlitefile::FolderLock::Acquire(dataDir, lockState, lockError);
+    if (lockState != sqlitefile::FolderLock::State::Held) {
+        const std::string read = ReadSummary(LoadReadOnly());
+        if (lockState == sqlitefile::FolderLock::State::Taken)
+            DiskFailed("another game is running on the save folder " + Quote(dataDir) +
+                       " and saves there; this game shows the progress saved in it" + read);
+        else
+            DiskFailed("cannot open " + Quote(path_) + " for writing (" + lockError + ")" + read);
+        return;
+    }
     std::string reason;
     // A second instance setting the file up at the same moment: try again for a bounded time.
     const auto openUntil = clock_.now() + kOpenBusy;
@@ -66,16 +82,19 @@ Store::Store(const fs::path& dataDir, Diagnostic diag, Clock clock)
     }
     if (result == OpenResult::DiskFailed) {
         const ReadOnlyLoad load = values_.empty() ? LoadReadOnly() : ReadOnlyLoad::Current;
-        const size_t n = values_.size();
-        std::string read;
-        if (n > 0) {
-            read = "; the " + std::to_string(n) + (n == 1 ? " saved value in it was read" : " saved values in it were read");
-            if (load == ReadOnlyLoad::MayBeOlder)
-                read += " as of its last checkpoint: its newer writes (in the -wal file) could not be read, so what"
-                        " is shown may be older than what was last saved";
-        }
-        DiskFailed("cannot open " + Quote(path_) + " for writing (" + reason + ")" + read);
+        DiskFailed("cannot open " + Quote(path_) + " for writing (" + reason + ")" + ReadSummary(load));
     }
+}
+
+// What a read-only load found, for the message that says the save cannot be written.
+std::string Store::ReadSummary(ReadOnlyLoad load) const {
+    const size_t n = values_.size();
+    if (n == 0) return {};
+    std::string read = "; the " + std::to_string(n) + (n == 1 ? " saved value in it was read" : " saved values in it were read");
+    if (load == ReadOnlyLoad::MayBeOlder)
+        read += " as of its last checkpoint: its newer writes (in the -wal file) could not be read, so what"
+                " is shown may be older than what was last saved";
+    return read;
 }
 
 Store::OpenResult Store::OpenDatabase(std::string& reason) {

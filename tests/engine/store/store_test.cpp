@@ -728,45 +728,133 @@ TEST_F(StoreTest, QuitCommitWaitsOutALockForABoundedTime) {
     }
 }
 
-// Two instances of the game started at the same moment on an empty folder: both save.
-TEST_F(StoreTest, TwoInstancesCreatingTheSaveAtOnceBothSave) {
+// Two games started at the same moment on one folder, empty or holding a damaged save: one
+// game writes the folder at a time. A game that starts while the other runs says so and keeps
+// its values in memory; the damaged file is set aside once, as found, and nothing either game
+// saved is lost.
+TEST_F(StoreTest, TwoGamesStartingAtOnceOnOneFolderNeverWriteItTogether) {
     constexpr int kRounds = 30;
-    for (int round = 0; round < kRounds; ++round) {
-        const fs::path data = dir_ / ("data" + std::to_string(round));
-        int go[2];
-        ASSERT_EQ(pipe(go), 0);
-        pid_t pids[2];
-        for (int child = 0; child < 2; ++child) {
-            pids[child] = fork();
-            ASSERT_GE(pids[child], 0);
-            if (pids[child] == 0) {
-                close(go[1]);
-                char c;
-                if (read(go[0], &c, 1) != 1) _exit(3);
-                bool told = false;
-                {
-                    Store s(data, [&](const std::string& line) {
-                        told = true;
-                        std::fprintf(stderr, "child %d: %s\n", child, line.c_str());
-                    });
-                    if (!s.persistent()) _exit(4);
-                    s.SetInt("child" + std::to_string(child), 1);
+    constexpr int kMemoryOnly = 6;  // exit status: not persistent, for another game running
+    for (const bool damaged : {false, true}) {
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(std::string(damaged ? "damaged" : "empty") + " folder, round " + std::to_string(round));
+            const fs::path data = dir_ / ((damaged ? "damaged" : "empty") + std::to_string(round));
+            const std::string garbage = RandomBytes(3000, static_cast<unsigned>(round));
+            if (damaged) {
+                fs::create_directories(data);
+                WriteFile(data / "progress.db", garbage);
+            }
+            int go[2];
+            ASSERT_EQ(pipe(go), 0);
+            pid_t pids[2];
+            for (int child = 0; child < 2; ++child) {
+                pids[child] = fork();
+                ASSERT_GE(pids[child], 0);
+                if (pids[child] == 0) {
+                    close(go[1]);
+                    char c;
+                    if (read(go[0], &c, 1) != 1) _exit(3);
+                    std::string said;
+                    int status;
+                    {
+                        Store s(data, [&](const std::string& line) { said += line + "\n"; });
+                        s.SetInt("child" + std::to_string(child), 1);
+                        if (s.persistent())
+                            status = said.empty() || (damaged && Contains(said, "set aside as")) ? 0 : 5;
+                        else
+                            status = Contains(said, "another game is running") && s.savesFailing() ? kMemoryOnly : 4;
+                    }
+                    if (status != 0 && status != kMemoryOnly) std::fprintf(stderr, "child %d: %s", child, said.c_str());
+                    _exit(status);
                 }
-                _exit(told ? 5 : 0);
+            }
+            close(go[0]);
+            ASSERT_EQ(write(go[1], "xx", 2), 2);
+            close(go[1]);
+            std::vector<std::string> saved;
+            for (int child = 0; child < 2; ++child) {
+                int status = 0;
+                ASSERT_EQ(waitpid(pids[child], &status, 0), pids[child]);
+                ASSERT_TRUE(WIFEXITED(status)) << status;
+                ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kMemoryOnly)
+                    << "child " << child << " exited " << WEXITSTATUS(status)
+                    << " (4 = memory only without saying why, 5 = an unexpected diagnostic)";
+                if (WEXITSTATUS(status) == 0) saved.push_back("child" + std::to_string(child));
+            }
+            ASSERT_FALSE(saved.empty()) << "neither game saved";
+            ASSERT_EQ(Sql(data / "progress.db", "SELECT key FROM kv ORDER BY key"), saved);
+            std::vector<fs::path> aside;
+            for (const auto& e : fs::directory_iterator(data))
+                if (e.path().filename().string().starts_with("progress.db.damaged-")) aside.push_back(e.path());
+            ASSERT_EQ(aside.size(), damaged ? 1u : 0u);
+            if (damaged) {
+                ASSERT_TRUE(ReadFile(aside[0]) == garbage) << "the damaged file changed";
             }
         }
-        close(go[0]);
-        ASSERT_EQ(write(go[1], "xx", 2), 2);
-        close(go[1]);
-        for (pid_t pid : pids) {
-            int status = 0;
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            ASSERT_TRUE(WIFEXITED(status)) << status;
-            ASSERT_EQ(WEXITSTATUS(status), 0) << "round " << round << ": 4 = memory only, 5 = a diagnostic";
-        }
-        ASSERT_EQ(Sql(data / "progress.db", "SELECT key FROM kv ORDER BY key"),
-                  (std::vector<std::string>{"child0", "child1"}));
     }
+}
+
+// Two games as a player may run them: B starts first and later takes a video reward, A starts while B runs
+// and buys two colours. Only B saves; A says so, shows the purse as saved and spends in memory.
+// The file ends as B alone left it: no diamond made or lost.
+TEST_F(StoreTest, ASecondGameOnTheFolderPlaysWithoutSaving) {
+    {
+        Store seed(dir_, Sink());
+        seed.SetString("Tutorial", "OK");
+        seed.SetInt("TotalDiamonds", 2500);
+    }
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t b = fork();
+    ASSERT_GE(b, 0);
+    if (b == 0) {
+        close(ready[0]);
+        close(go[1]);
+        int status = 0;
+        {
+            Store s(dir_, [&](const std::string&) { status = 4; });
+            if (!s.persistent()) _exit(3);
+            char c = 'r';
+            if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(5);
+            s.SetInt("TotalDiamonds", s.GetInt("TotalDiamonds") + 100);  // the reward
+            s.Commit();
+        }
+        _exit(status);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    {
+        Store a(dir_, Sink());
+        EXPECT_FALSE(a.persistent());
+        EXPECT_TRUE(a.savesFailing()) << "the notice must show";
+        ASSERT_EQ(diags_.size(), 1u) << DiagText();
+        EXPECT_TRUE(Contains(diags_[0], "another game is running")) << diags_[0];
+        EXPECT_TRUE(Contains(diags_[0], "2 saved values in it were read")) << diags_[0];
+        ASSERT_EQ(a.GetInt("TotalDiamonds"), 2500);
+        for (const char* colour : {"3BFFED", "FF5E5E"}) {
+            a.SetInt("TotalDiamonds", a.GetInt("TotalDiamonds") - 1000);
+            a.SetString(colour, colour);
+            a.Commit();
+        }
+        EXPECT_EQ(a.GetInt("TotalDiamonds"), 500);
+    }
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(b, &status, 0), b);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(ready[0]);
+    close(go[1]);
+    EXPECT_EQ(Sql(Db(), "SELECT key, ivalue, svalue FROM kv ORDER BY key"),
+              (std::vector<std::string>{"TotalDiamonds|2600|NULL", "Tutorial|NULL|OK"}));
+
+    // B has quit: the next game saves again.
+    diags_.clear();
+    Store next(dir_, Sink());
+    EXPECT_TRUE(next.persistent());
+    EXPECT_TRUE(diags_.empty()) << DiagText();
 }
 
 // A read-only folder holding a WAL a crash left behind and no -shm: the WAL's committed state
