@@ -10,14 +10,14 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/store/sqlite_file.h"
 
 namespace eng {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Files SQLite keeps beside a database in its default journal mode; they move with it.
-constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
+using sqlitefile::Quote;
+using sqlitefile::Statement;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS scores(leaderboard TEXT NOT NULL, score INTEGER NOT NULL,"
@@ -35,13 +35,6 @@ const TableShape kShapes[] = {
     {"achievements", {"achievement", "progress", "unlocked_at", "reported_at"}},
 };
 
-std::string Quote(const fs::path& p) {
-    std::string q = "\"";  // (built with += : "\"" + string trips a false -Wrestrict in GCC 12)
-    q += p.string();
-    q += '"';
-    return q;
-}
-
 int64_t SystemNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -55,42 +48,6 @@ std::string LocalTime(int64_t seconds, const char* format) {
     std::strftime(buf, sizeof buf, format, &tm);
     return buf;
 }
-
-// A prepared statement, finalized on scope exit. Values are bound, never spliced into the SQL.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (db) rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    bool ok() const { return stmt_ && rc_ == SQLITE_OK; }
-    Statement& Bind(int i, std::string_view s) {
-        if (ok()) sqlite3_bind_text(stmt_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& Bind(int i, int64_t v) {
-        if (ok()) sqlite3_bind_int64(stmt_, i, v);
-        return *this;
-    }
-    Statement& Bind(int i, double v) {
-        if (ok()) sqlite3_bind_double(stmt_, i, v);
-        return *this;
-    }
-    bool Row() { return ok() && sqlite3_step(stmt_) == SQLITE_ROW; }
-    bool Run() { return ok() && sqlite3_step(stmt_) == SQLITE_DONE; }
-    int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
-    bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
-    std::string Text(int col) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-        return p ? std::string(p) : std::string();
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-    int rc_ = SQLITE_ERROR;
-};
 
 }  // namespace
 
@@ -135,6 +92,14 @@ bool LocalGameServices::Exec(const char* sql) {
 bool LocalGameServices::Open() {
     std::error_code ec;
     fs::create_directories(path_.parent_path(), ec);
+    sqlitefile::FolderLock::State lockState;
+    std::string lockError;
+    folderLock_ = sqlitefile::FolderLock::Acquire(path_.parent_path(), lockState, lockError);
+    if (!folderLock_) {
+        Log::Diagnostic("services: " + Quote(path_) + " is not written (" + lockError +
+                        "); the records of this session are kept in memory only");
+        return false;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -184,33 +149,14 @@ bool LocalGameServices::Open() {
 }
 
 bool LocalGameServices::SetAside(const std::string& reason) {
-    const std::string stamp = LocalTime(SystemNow(), "%Y%m%d-%H%M%S");
-    std::error_code ec;
-    fs::path aside;
-    for (int n = 1; n <= 1000; ++n) {
-        aside = path_;
-        aside += ".damaged-";
-        aside += stamp;
-        if (n > 1) {
-            aside += "-";
-            aside += std::to_string(n);
-        }
-        if (!fs::exists(aside, ec)) break;
-    }
-    fs::rename(path_, aside, ec);
-    for (const char* c : kCompanions) {
-        fs::path from = path_, to = aside;
-        from += c;
-        to += c;
-        if (!ec && fs::exists(from)) fs::rename(from, to, ec);
-    }
-    if (ec) {
-        Log::Diagnostic("services: " + Quote(path_) + " is damaged (" + reason + ") and could not be set aside (" +
-                        ec.message() + "); the records of this session are kept in memory only");
+    const sqlitefile::SetAsideResult r = sqlitefile::SetAside(path_, std::time(nullptr));
+    if (!r.ok) {
+        Log::Diagnostic("services: " + Quote(path_) + " is damaged (" + reason + ") and " + r.error +
+                        "; the records of this session are kept in memory only");
         return false;
     }
-    Log::Diagnostic("services: " + Quote(path_) + " is damaged (" + reason + "); it was set aside as " + Quote(aside) +
-                    " and the game services start with no records");
+    Log::Diagnostic("services: " + Quote(path_) + " is damaged (" + reason + "); it was set aside as " +
+                    Quote(r.aside) + " and the game services start with no records");
     return true;
 }
 
@@ -252,7 +198,7 @@ void LocalGameServices::ReportScore(int64_t score, std::string_view leaderboardI
     bool ok = Ready("a score report") && signedIn_ && Knows(leaderboardId, true);
     if (ok) {
         Statement insert(db_, "INSERT INTO scores(leaderboard, score, reported_at) VALUES(?1, ?2, ?3)");
-        ok = insert.Bind(1, leaderboardId).Bind(2, score).Bind(3, clock_()).Run();
+        ok = insert.Bind(1, leaderboardId).Bind(2, score).Bind(3, clock_()).Done();
         if (!ok) WriteFailed("a score");
     }
     Complete(std::move(done), ok);
@@ -270,7 +216,7 @@ void LocalGameServices::ReportProgress(std::string_view achievementId, double pe
                          " VALUES(?1, ?2, CASE WHEN ?2 >= 100.0 THEN ?3 END, ?3)"
                          " ON CONFLICT(achievement) DO UPDATE SET progress = max(progress, excluded.progress),"
                          " unlocked_at = coalesce(unlocked_at, excluded.unlocked_at), reported_at = excluded.reported_at");
-        ok = upsert.Bind(1, achievementId).Bind(2, progress).Bind(3, now).Run();
+        ok = upsert.Bind(1, achievementId).Bind(2, progress).Bind(3, now).Done();
         if (!ok) WriteFailed("an achievement");
     }
     Complete(std::move(done), ok);

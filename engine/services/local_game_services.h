@@ -4,6 +4,9 @@
 // reported; a leaderboards screen and an achievements screen drawn over the game, closed by
 // their close control or the back key.
 //
+// Like the progress store, it writes its folder only while no other running game does (the
+// same lock on the folder); a second game keeps its records in memory.
+//
 // Offline it behaves as a platform without network or account: sign-in and every report fail
 // and store nothing, and the screens say that the player is not signed in.
 //
@@ -31,6 +34,9 @@
 struct sqlite3;
 
 namespace eng {
+namespace sqlitefile {
+class FolderLock;
+}
 
 class LocalGameServices : public GameServices {
 public:
@@ -108,6 +114,7 @@ private:
     Mode mode_;
     Catalogue catalogue_;
     std::filesystem::path path_;  // empty: memory only
+    std::shared_ptr<sqlitefile::FolderLock> folderLock_;  // held while the records may be written
     WallClock clock_;
     sqlite3* db_ = nullptr;
     bool persistent_ = false;

@@ -5,6 +5,11 @@
 // the keys changed since the previous Commit() to dataDir/"progress.db" (SQLite, WAL mode) in
 // one transaction, so a crash or power loss keeps or drops a frame's writes together.
 //
+// One running game per data folder: the store holds an advisory lock on dataDir/"save.lock"
+// while it may write. A second game on the same folder (another process) reads the save as it
+// stands and keeps its own changes in memory, never writing, so no game commits a purse it
+// read before the other changed it.
+//
 // Nothing here throws or stops the game: a damaged database is set aside and replaced by an
 // empty one, a folder that cannot be opened leaves the game running from memory, and a commit
 // that fails (a full disk) keeps its changes and is tried again later, less often the longer it
@@ -15,17 +20,17 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "engine/store/sqlite_file.h"
 
 namespace eng {
 
@@ -34,10 +39,12 @@ public:
     // Diagnostics (damaged file set aside, read-only disk, type mismatch) go through this sink,
     // one line each; the default writes to stderr. They are not the game's debug log.
     using Diagnostic = std::function<void(const std::string&)>;
+    // The time the back-off and the lock waits are measured by, and the wait itself.
+    using Clock = sqlitefile::Clock;
 
     Store();  // memory only, never persists
     // Opens or creates dataDir/"progress.db", creating dataDir if missing.
-    explicit Store(const std::filesystem::path& dataDir, Diagnostic diag = {});
+    explicit Store(const std::filesystem::path& dataDir, Diagnostic diag = {}, Clock clock = {});
     ~Store();  // CommitAtQuit(), then closes
 
     Store(const Store&) = delete;
@@ -64,8 +71,8 @@ public:
 
     // The last commit's wait for another process's lock, and the back-off after a failed commit.
     static constexpr std::chrono::milliseconds kQuitLockWait{3000};
-    static constexpr std::chrono::milliseconds kFirstRetry{250};
-    static constexpr std::chrono::milliseconds kLongestRetry{16000};
+    static constexpr std::chrono::milliseconds kFirstRetry = sqlitefile::Backoff::kFirst;
+    static constexpr std::chrono::milliseconds kLongestRetry = sqlitefile::Backoff::kLongest;
     // A lock held this long by another process counts as saving failing (see savesFailing).
     static constexpr std::chrono::milliseconds kLockedTooLong{5000};
 
@@ -87,6 +94,10 @@ public:
     std::vector<std::pair<std::string, Value>> Snapshot() const;
 
 private:
+    // Values of the type column. 0 is not used, so a zeroed or NULL column never reads as a type.
+    static constexpr int kTypeInt = 1;
+    static constexpr int kTypeString = 2;
+
     struct Entry {  // the value of the type not held stays 0 or ""
         bool isString = false;
         bool pending = false;  // changed since the last Commit(), listed in pending_
@@ -94,55 +105,61 @@ private:
         int intValue = 0;
         std::string stringValue;
     };
-    struct Node {
-        std::string key;
-        Entry entry;
+    // Looks a std::string_view key up without building a std::string.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
     };
-    // Index over nodes_: open addressing in a power-of-two table at most half full, probed
-    // linearly. The full hash is compared before the key, so a lookup compares one key. A
-    // std::string_view key is looked up without building a std::string.
-    struct Slot {
-        size_t hash = 0;
-        Node* node = nullptr;  // null: empty
-    };
+    using Table = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
+    using Node = Table::value_type;  // its address stays put while the table grows
     // Contended: another instance was creating or opening the file at the same moment.
     enum class OpenResult { Ok, Damaged, DiskFailed, Contended };
 
+    // store_open.cpp
     OpenResult OpenDatabase(std::string& reason);
     bool SetAside(const std::string& reason);
     enum class ReadOnlyLoad { None, Current, MayBeOlder };
     ReadOnlyLoad LoadReadOnly();
+    std::string ReadSummary(ReadOnlyLoad load) const;
     bool LoadFromUri(const std::string& uri, int flags);
     bool LoadFromCopy();
-    int WritePending(std::string& error);
     int LoadRows(sqlite3* db);  // SQLITE_DONE or the error that stopped it
     void FinalizeStatements();
     void CloseDatabase();
     void DiskFailed(const std::string& what);
+    // store_commit.cpp
+    int WritePending(std::string& error);
     void CommitFailed(const std::string& error);
     void ReportUnsaved(const std::string& why);
-    Node* Find(std::string_view key) const;  // null when absent
-    Node& Insert(std::string_view key);
+    // SQLite's busy handler: waits (by clock_) until busyUntil_, then gives up.
+    static int WaitWhileBusy(void* store, int attempts);
+    void WaitForLocksUntil(std::chrono::steady_clock::time_point until) { busyUntil_ = until; }
+    // store_index.cpp
+    static void WriteToStderr(const std::string& line);
+    Node* Find(std::string_view key);  // null when absent
+    const Node* Find(std::string_view key) const;
+    Node& Insert(std::string_view key);      // `key` must be absent
     void ClearValues();
     void MarkPending(Node& node);
     void ReportMismatch(std::string_view key, const Entry& entry, bool wantedString) const;
 
-    std::deque<Node> nodes_;  // in insertion order; addresses stable, keys never erased
-    std::vector<Slot> slots_;
-    std::vector<Node*> pending_;  // changed since the last Commit()
+    Table values_;
+    std::vector<Node*> pending_;  // changed since the last Commit(), in the order first changed
 
     Diagnostic diag_;
+    Clock clock_;
     std::filesystem::path path_;
+    std::shared_ptr<sqlitefile::FolderLock> folderLock_;  // held while this game may write the folder
     sqlite3* db_ = nullptr;  // null: memory only
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
+    // Per-frame commits never wait for a lock; opening and the quit commit wait until this.
+    std::chrono::steady_clock::time_point busyUntil_ = std::chrono::steady_clock::time_point::min();
     bool busyReported_ = false;
     bool openFailed_ = false;  // a folder was given but its database could not be opened
-    // A failed commit (not a taken lock): no commit is tried before retryAt_.
-    bool commitFailing_ = false;
-    std::chrono::steady_clock::time_point retryAt_{};
-    std::chrono::milliseconds retryDelay_{0};
+    // A failed commit (not a taken lock): no commit is tried before the back-off has passed.
+    sqlitefile::Backoff commitBackoff_;
     std::optional<std::chrono::steady_clock::time_point> lockedSince_;  // commits finding the lock taken
 };
 

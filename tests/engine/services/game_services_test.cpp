@@ -1,6 +1,8 @@
 // The game-services stand-in: sign-in and reports online and offline, what its database keeps
 // (and how a damaged one is set aside), and the two screens.
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -201,6 +203,91 @@ TEST_F(GameServicesTest, RecordsSurviveARestartAndADamagedFileIsSetAsideNotLost)
                 ++aside;
                 EXPECT_EQ(fs::file_size(e.path()), size) << "set aside as found";
             }
+        EXPECT_EQ(aside, 1);
+    }
+}
+
+// With every set-aside name of this second taken, the damaged file stays where it is and no
+// earlier set-aside file is replaced; the records of the session are kept in memory.
+TEST_F(GameServicesTest, ADamagedFileWithNoFreeNameToSetItAsideReplacesNothing) {
+    fs::create_directories(dir);
+    std::ofstream(db()) << "damaged";
+    const std::time_t start = std::time(nullptr);
+    std::vector<fs::path> earlier;
+    for (std::time_t t : {start, start + 1}) {  // the start may fall in the next second
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+        for (int n = 1; n <= 1000; ++n) {
+            earlier.push_back(dir / ("services.db.damaged-" + std::string(stamp) + (n > 1 ? "-" + std::to_string(n) : "")));
+            std::ofstream(earlier.back()) << "earlier " << n;
+        }
+    }
+    LocalGameServices s(Mode::Online, TestCatalogue(), dir, [this] { return now; });
+    EXPECT_FALSE(s.persistent());
+    for (size_t i = 0; i < earlier.size(); ++i) {
+        std::ifstream in(earlier[i]);
+        std::string text;
+        std::getline(in, text);
+        ASSERT_EQ(text, "earlier " + std::to_string(i % 1000 + 1)) << earlier[i];
+    }
+    std::ifstream in(db());
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "damaged");
+}
+
+// Two games started together on a damaged services.db: the file is set aside once, as found,
+// and every record of the game that writes the folder is kept; the other game, started while
+// the first runs, keeps its records in memory.
+TEST_F(GameServicesTest, TwoGamesStartingTogetherOnADamagedFileLoseNoRecord) {
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string garbage = "damaged " + std::to_string(round);
+        std::ofstream(db()) << garbage;
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        pid_t pids[2];
+        for (int child = 0; child < 2; ++child) {
+            pids[child] = fork();
+            ASSERT_GE(pids[child], 0);
+            if (pids[child] == 0) {
+                close(go[1]);
+                char c;
+                if (read(go[0], &c, 1) != 1) _exit(3);
+                LocalGameServices s(Mode::Online, TestCatalogue(), dir, [] { return kNoon; });
+                s.Initialize(eng::ClientConfiguration::Builder().Build());
+                s.Activate();
+                s.Authenticate([](bool) {});
+                s.ReportScore(100 + child, "board-coins", [](bool) {});
+                _exit(s.persistent() ? 0 : 6);
+            }
+        }
+        close(go[0]);
+        ASSERT_EQ(write(go[1], "xx", 2), 2);
+        close(go[1]);
+        std::vector<std::string> kept;
+        for (int child = 0; child < 2; ++child) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pids[child], &status, 0), pids[child]);
+            ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 6)) << status;
+            if (WEXITSTATUS(status) == 0) kept.push_back(std::to_string(100 + child));
+        }
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(Rows(db(), "SELECT score FROM scores ORDER BY score"), kept);
+        int aside = 0;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            if (!e.path().filename().string().starts_with("services.db.damaged-")) continue;
+            ++aside;
+            std::ifstream in(e.path());
+            std::string text;
+            std::getline(in, text);
+            EXPECT_EQ(text, garbage);
+        }
         EXPECT_EQ(aside, 1);
     }
 }

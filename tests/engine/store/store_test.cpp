@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <csignal>
 #include <ctime>
 #include <fstream>
@@ -17,7 +19,6 @@
 #include <memory>
 #include <random>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -74,6 +75,23 @@ std::vector<std::string> IntegrityCheck(const fs::path& db) { return Sql(db, "PR
 const std::vector<std::string> kOk{"ok"};
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The store's clock, moved by hand: a wait advances it at once, then runs onWait.
+struct FakeClock {
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+    std::chrono::milliseconds waited{0};
+    std::function<void()> onWait;
+
+    Store::Clock get() {
+        return {[this] { return now; },
+                [this](std::chrono::milliseconds d) {
+                    now += d;
+                    waited += d;
+                    if (onWait) onWait();
+                }};
+    }
+    void Advance(std::chrono::milliseconds d) { now += d; }
+};
 
 class StoreTest : public ::testing::Test {
 protected:
@@ -456,9 +474,67 @@ TEST_F(StoreTest, ReadingTheOtherTypeGivesTheDefaultAndReportsOncePerKey) {
     EXPECT_TRUE(diags_.empty()) << DiagText();
 }
 
+// Root ignores permission bits, and CI runs the tests as root: a forked child that is to meet
+// the refusals a player meets gives up root for "nobody" (no supplementary groups either).
+bool BecomeNobody() {
+    if (geteuid() != 0) return true;
+    return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 && geteuid() == 65534;
+}
+
+// Runs `body` in a child process that cannot write what it does not own (as "nobody" when the
+// test runs as root, who ignores permissions); returns what the body wrote to its string.
+std::string InUnprivilegedChild(const std::function<std::string()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return "error: pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (!BecomeNobody()) _exit(3);
+        const std::string out = body();
+        if (write(fds[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(4);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "error: child status " + std::to_string(status);
+    return out;
+}
+
+// Runs a test's body as a player would meet the file system: as root, in a forked child that has
+// become "nobody", its failures printed there and failing the test here. `dir` is opened to
+// that user.
+void AsPlayer(const fs::path& dir, const std::function<void()>& body) {
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    fs::permissions(dir, fs::perms::all);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!BecomeNobody()) _exit(3);
+        try {
+            body();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "exception: " << e.what();
+        }
+        std::fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the body, run as nobody, failed (status " << status
+                                                               << ")";
+}
+
 struct UnwritableCase {
     const char* name;
-    bool needsPermissions;  // root ignores permission bits
     // Prepares dir_ and returns the data folder to open.
     std::function<fs::path(const fs::path& dir)> make;
 };
@@ -468,30 +544,31 @@ void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
 class UnwritableFolderTest : public StoreTest, public ::testing::WithParamInterface<UnwritableCase> {};
 
 TEST_P(UnwritableFolderTest, KeepsValuesInMemoryAndSaysSoOnce) {
-    if (GetParam().needsPermissions && geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
     const fs::path dataDir = GetParam().make(dir_);
-    Store s(dataDir, Sink());
-    EXPECT_FALSE(s.persistent());
-    ASSERT_EQ(diags_.size(), 1u) << DiagText();
-    EXPECT_TRUE(Contains(diags_[0], "memory")) << diags_[0];
-    s.SetInt("TotalDiamonds", 42);
-    s.SetString("Replay", "Replay");
-    s.Commit();
-    s.SetInt("TotalDiamonds", 43);
-    s.Commit();
-    EXPECT_EQ(s.GetInt("TotalDiamonds"), 43);
-    EXPECT_EQ(s.GetString("Replay"), "Replay");
-    EXPECT_EQ(diags_.size(), 1u) << DiagText();
+    AsPlayer(dir_, [&] {
+        Store s(dataDir, Sink());
+        EXPECT_FALSE(s.persistent());
+        ASSERT_EQ(diags_.size(), 1u) << DiagText();
+        EXPECT_TRUE(Contains(diags_[0], "memory")) << diags_[0];
+        s.SetInt("TotalDiamonds", 42);
+        s.SetString("Replay", "Replay");
+        s.Commit();
+        s.SetInt("TotalDiamonds", 43);
+        s.Commit();
+        EXPECT_EQ(s.GetInt("TotalDiamonds"), 43);
+        EXPECT_EQ(s.GetString("Replay"), "Replay");
+        EXPECT_EQ(diags_.size(), 1u) << DiagText();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Store, UnwritableFolderTest,
-    ::testing::Values(UnwritableCase{"FolderPathRunsThroughAFile", false,
+    ::testing::Values(UnwritableCase{"FolderPathRunsThroughAFile",
                                      [](const fs::path& dir) {
                                          WriteFile(dir / "file", "x");
                                          return dir / "file" / "data";
                                      }},
-                      UnwritableCase{"ReadOnlyEmptyFolder", true,
+                      UnwritableCase{"ReadOnlyEmptyFolder",
                                      [](const fs::path& dir) {
                                          fs::create_directory(dir / "data");
                                          fs::permissions(dir / "data", fs::perms::owner_read | fs::perms::owner_exec);
@@ -502,25 +579,26 @@ INSTANTIATE_TEST_SUITE_P(
 // A save that cannot be written (its folder or the file itself read-only) is still read, so
 // the progress is shown and kept in memory.
 TEST_F(StoreTest, ReadOnlySaveStillShowsTheProgress) {
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
-    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec;
-    for (const bool folder : {true, false}) {
-        SCOPED_TRACE(folder ? "read-only folder" : "read-only file");
-        const fs::path dataDir = dir_ / (folder ? "folder" : "file");
-        {
+    AsPlayer(dir_, [&] {
+        const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+        for (const bool folder : {true, false}) {
+            SCOPED_TRACE(folder ? "read-only folder" : "read-only file");
+            const fs::path dataDir = dir_ / (folder ? "folder" : "file");
+            {
+                Store s(dataDir, Sink());
+                s.SetInt("TotalDiamonds", 777);
+            }
+            fs::permissions(folder ? dataDir : dataDir / "progress.db", readOnly);
+            diags_.clear();
             Store s(dataDir, Sink());
-            s.SetInt("TotalDiamonds", 777);
+            EXPECT_FALSE(s.persistent());
+            EXPECT_EQ(s.GetInt("TotalDiamonds"), 777);
+            s.SetInt("TotalDiamonds", 778);
+            s.Commit();
+            EXPECT_EQ(s.GetInt("TotalDiamonds"), 778);
+            EXPECT_EQ(diags_.size(), 1u) << DiagText();
         }
-        fs::permissions(folder ? dataDir : dataDir / "progress.db", readOnly);
-        diags_.clear();
-        Store s(dataDir, Sink());
-        EXPECT_FALSE(s.persistent());
-        EXPECT_EQ(s.GetInt("TotalDiamonds"), 777);
-        s.SetInt("TotalDiamonds", 778);
-        s.Commit();
-        EXPECT_EQ(s.GetInt("TotalDiamonds"), 778);
-        EXPECT_EQ(diags_.size(), 1u) << DiagText();
-    }
+    });
 }
 
 // A folder where the database belongs can never be opened: it is set aside like a damaged file.
@@ -567,7 +645,8 @@ private:
 // A commit that fails on the disk keeps its changes and is tried again after a back-off, so a
 // freed disk saves them; meanwhile the store says saving is failing.
 TEST_F(StoreTest, FailedCommitIsRetriedAndAFreedDiskSavesAgain) {
-    Store s(dir_, Sink());
+    FakeClock clock;
+    Store s(dir_, Sink(), clock.get());
     s.SetInt("TotalDiamonds", 100);
     s.Commit();
     ASSERT_TRUE(diags_.empty()) << DiagText();
@@ -579,8 +658,8 @@ TEST_F(StoreTest, FailedCommitIsRetriedAndAFreedDiskSavesAgain) {
         s.Commit();
         EXPECT_TRUE(s.savesFailing());
         EXPECT_TRUE(s.persistent());
-        std::this_thread::sleep_for(Store::kFirstRetry * 1.2);
-        s.Commit();  // the disk is still full: fails again, quietly
+        clock.Advance(Store::kFirstRetry);
+        s.Commit();  // the disk is still full: fails again, quietly; the next try is 2 × kFirstRetry on
         EXPECT_TRUE(s.savesFailing());
     }
     ASSERT_EQ(diags_.size(), 1u) << DiagText();
@@ -590,13 +669,14 @@ TEST_F(StoreTest, FailedCommitIsRetriedAndAFreedDiskSavesAgain) {
     EXPECT_EQ(IntegrityCheck(Db()), kOk);
     EXPECT_EQ(Sql(Db(), "SELECT ivalue FROM kv WHERE key = 'TotalDiamonds'"), std::vector<std::string>{"100"});
 
-    // Space is back; the next try, after the (doubled) back-off, saves everything still pending.
+    // Space is back, but no commit is tried before the (doubled) back-off has passed.
     s.SetInt("TotalDiamonds", 300);
-    const auto until = std::chrono::steady_clock::now() + 4 * Store::kFirstRetry;
-    while (s.savesFailing() && std::chrono::steady_clock::now() < until) {
-        s.Commit();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    clock.Advance(2 * Store::kFirstRetry - std::chrono::milliseconds(1));
+    s.Commit();
+    EXPECT_TRUE(s.savesFailing());
+    EXPECT_EQ(Sql(Db(), "SELECT ivalue FROM kv WHERE key = 'TotalDiamonds'"), std::vector<std::string>{"100"});
+    clock.Advance(std::chrono::milliseconds(1));
+    s.Commit();  // saves everything still pending
     EXPECT_FALSE(s.savesFailing());
     ASSERT_EQ(diags_.size(), 2u) << DiagText();
     EXPECT_TRUE(Contains(diags_[1], "saved")) << diags_[1];
@@ -612,7 +692,8 @@ TEST_F(StoreTest, QuitCommitWaitsOutALockForABoundedTime) {
         diags_.clear();
         fs::remove_all(dir_ / "data");
         const fs::path data = dir_ / "data";
-        auto s = std::make_unique<Store>(data, Sink());
+        FakeClock clock;
+        auto s = std::make_unique<Store>(data, Sink(), clock.get());
         s->SetInt("TotalDiamonds", 1);
         s->Commit();
         sqlite3* other = nullptr;
@@ -621,21 +702,25 @@ TEST_F(StoreTest, QuitCommitWaitsOutALockForABoundedTime) {
         s->SetInt("TotalDiamonds", 2);
         s->SetString("Replay", "");
         s->Commit();  // finds the lock taken: kept for later
-        std::thread holder([&] {
-            std::this_thread::sleep_for(released ? std::chrono::milliseconds(300) : Store::kQuitLockWait * 1.3);
-            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-        });
-        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(clock.waited.count(), 0) << "a frame's commit never waits";
+        bool holding = true;
+        clock.onWait = [&] {
+            if (holding && released && clock.waited >= std::chrono::milliseconds(300)) {
+                sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+                holding = false;
+            }
+        };
         s.reset();
-        const auto waited = std::chrono::steady_clock::now() - start;
-        holder.join();
+        if (holding) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         EXPECT_EQ(Sql(data / "progress.db", "SELECT ivalue FROM kv WHERE key = 'TotalDiamonds'"),
                   std::vector<std::string>{released ? "2" : "1"});
         if (released) {
+            EXPECT_LT(clock.waited, Store::kQuitLockWait);
             EXPECT_EQ(diags_.size(), 1u) << DiagText();  // only the busy notice of the per-frame commit
         } else {
-            EXPECT_GE(waited, Store::kQuitLockWait);
+            EXPECT_GE(clock.waited, Store::kQuitLockWait);
+            EXPECT_LT(clock.waited, Store::kQuitLockWait + std::chrono::milliseconds(100));
             ASSERT_EQ(diags_.size(), 2u) << DiagText();
             EXPECT_TRUE(Contains(diags_[1], "2 changed values were not saved")) << diags_[1];
             EXPECT_TRUE(Contains(diags_[1], "\"TotalDiamonds\", \"Replay\"")) << diags_[1];
@@ -643,69 +728,133 @@ TEST_F(StoreTest, QuitCommitWaitsOutALockForABoundedTime) {
     }
 }
 
-// Two instances of the game started at the same moment on an empty folder: both save.
-TEST_F(StoreTest, TwoInstancesCreatingTheSaveAtOnceBothSave) {
+// Two games started at the same moment on one folder, empty or holding a damaged save: one
+// game writes the folder at a time. A game that starts while the other runs says so and keeps
+// its values in memory; the damaged file is set aside once, as found, and nothing either game
+// saved is lost.
+TEST_F(StoreTest, TwoGamesStartingAtOnceOnOneFolderNeverWriteItTogether) {
     constexpr int kRounds = 30;
-    for (int round = 0; round < kRounds; ++round) {
-        const fs::path data = dir_ / ("data" + std::to_string(round));
-        int go[2];
-        ASSERT_EQ(pipe(go), 0);
-        pid_t pids[2];
-        for (int child = 0; child < 2; ++child) {
-            pids[child] = fork();
-            ASSERT_GE(pids[child], 0);
-            if (pids[child] == 0) {
-                close(go[1]);
-                char c;
-                if (read(go[0], &c, 1) != 1) _exit(3);
-                bool told = false;
-                {
-                    Store s(data, [&](const std::string& line) {
-                        told = true;
-                        std::fprintf(stderr, "child %d: %s\n", child, line.c_str());
-                    });
-                    if (!s.persistent()) _exit(4);
-                    s.SetInt("child" + std::to_string(child), 1);
+    constexpr int kMemoryOnly = 6;  // exit status: not persistent, for another game running
+    for (const bool damaged : {false, true}) {
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(std::string(damaged ? "damaged" : "empty") + " folder, round " + std::to_string(round));
+            const fs::path data = dir_ / ((damaged ? "damaged" : "empty") + std::to_string(round));
+            const std::string garbage = RandomBytes(3000, static_cast<unsigned>(round));
+            if (damaged) {
+                fs::create_directories(data);
+                WriteFile(data / "progress.db", garbage);
+            }
+            int go[2];
+            ASSERT_EQ(pipe(go), 0);
+            pid_t pids[2];
+            for (int child = 0; child < 2; ++child) {
+                pids[child] = fork();
+                ASSERT_GE(pids[child], 0);
+                if (pids[child] == 0) {
+                    close(go[1]);
+                    char c;
+                    if (read(go[0], &c, 1) != 1) _exit(3);
+                    std::string said;
+                    int status;
+                    {
+                        Store s(data, [&](const std::string& line) { said += line + "\n"; });
+                        s.SetInt("child" + std::to_string(child), 1);
+                        if (s.persistent())
+                            status = said.empty() || (damaged && Contains(said, "set aside as")) ? 0 : 5;
+                        else
+                            status = Contains(said, "another game is running") && s.savesFailing() ? kMemoryOnly : 4;
+                    }
+                    if (status != 0 && status != kMemoryOnly) std::fprintf(stderr, "child %d: %s", child, said.c_str());
+                    _exit(status);
                 }
-                _exit(told ? 5 : 0);
+            }
+            close(go[0]);
+            ASSERT_EQ(write(go[1], "xx", 2), 2);
+            close(go[1]);
+            std::vector<std::string> saved;
+            for (int child = 0; child < 2; ++child) {
+                int status = 0;
+                ASSERT_EQ(waitpid(pids[child], &status, 0), pids[child]);
+                ASSERT_TRUE(WIFEXITED(status)) << status;
+                ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kMemoryOnly)
+                    << "child " << child << " exited " << WEXITSTATUS(status)
+                    << " (4 = memory only without saying why, 5 = an unexpected diagnostic)";
+                if (WEXITSTATUS(status) == 0) saved.push_back("child" + std::to_string(child));
+            }
+            ASSERT_FALSE(saved.empty()) << "neither game saved";
+            ASSERT_EQ(Sql(data / "progress.db", "SELECT key FROM kv ORDER BY key"), saved);
+            std::vector<fs::path> aside;
+            for (const auto& e : fs::directory_iterator(data))
+                if (e.path().filename().string().starts_with("progress.db.damaged-")) aside.push_back(e.path());
+            ASSERT_EQ(aside.size(), damaged ? 1u : 0u);
+            if (damaged) {
+                ASSERT_TRUE(ReadFile(aside[0]) == garbage) << "the damaged file changed";
             }
         }
-        close(go[0]);
-        ASSERT_EQ(write(go[1], "xx", 2), 2);
-        close(go[1]);
-        for (pid_t pid : pids) {
-            int status = 0;
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            ASSERT_TRUE(WIFEXITED(status)) << status;
-            ASSERT_EQ(WEXITSTATUS(status), 0) << "round " << round << ": 4 = memory only, 5 = a diagnostic";
-        }
-        ASSERT_EQ(Sql(data / "progress.db", "SELECT key FROM kv ORDER BY key"),
-                  (std::vector<std::string>{"child0", "child1"}));
     }
 }
 
-// Runs `body` in a child process that cannot write what it does not own (as "nobody" when the
-// test runs as root, who ignores permissions); returns what the body wrote to its string.
-std::string InUnprivilegedChild(const std::function<std::string()>& body) {
-    int fds[2];
-    if (pipe(fds) != 0) return "error: pipe";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        const std::string out = body();
-        if (write(fds[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(4);
-        _exit(0);
+// Two games as a player may run them: B starts first and later takes a video reward, A starts while B runs
+// and buys two colours. Only B saves; A says so, shows the purse as saved and spends in memory.
+// The file ends as B alone left it: no diamond made or lost.
+TEST_F(StoreTest, ASecondGameOnTheFolderPlaysWithoutSaving) {
+    {
+        Store seed(dir_, Sink());
+        seed.SetString("Tutorial", "OK");
+        seed.SetInt("TotalDiamonds", 2500);
     }
-    close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t b = fork();
+    ASSERT_GE(b, 0);
+    if (b == 0) {
+        close(ready[0]);
+        close(go[1]);
+        int status = 0;
+        {
+            Store s(dir_, [&](const std::string&) { status = 4; });
+            if (!s.persistent()) _exit(3);
+            char c = 'r';
+            if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(5);
+            s.SetInt("TotalDiamonds", s.GetInt("TotalDiamonds") + 100);  // the reward
+            s.Commit();
+        }
+        _exit(status);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    {
+        Store a(dir_, Sink());
+        EXPECT_FALSE(a.persistent());
+        EXPECT_TRUE(a.savesFailing()) << "the notice must show";
+        ASSERT_EQ(diags_.size(), 1u) << DiagText();
+        EXPECT_TRUE(Contains(diags_[0], "another game is running")) << diags_[0];
+        EXPECT_TRUE(Contains(diags_[0], "2 saved values in it were read")) << diags_[0];
+        ASSERT_EQ(a.GetInt("TotalDiamonds"), 2500);
+        for (const char* colour : {"3BFFED", "FF5E5E"}) {
+            a.SetInt("TotalDiamonds", a.GetInt("TotalDiamonds") - 1000);
+            a.SetString(colour, colour);
+            a.Commit();
+        }
+        EXPECT_EQ(a.GetInt("TotalDiamonds"), 500);
+    }
+    ASSERT_EQ(write(go[1], "g", 1), 1);
     int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "error: child status " + std::to_string(status);
-    return out;
+    ASSERT_EQ(waitpid(b, &status, 0), b);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(ready[0]);
+    close(go[1]);
+    EXPECT_EQ(Sql(Db(), "SELECT key, ivalue, svalue FROM kv ORDER BY key"),
+              (std::vector<std::string>{"TotalDiamonds|2600|NULL", "Tutorial|NULL|OK"}));
+
+    // B has quit: the next game saves again.
+    diags_.clear();
+    Store next(dir_, Sink());
+    EXPECT_TRUE(next.persistent());
+    EXPECT_TRUE(diags_.empty()) << DiagText();
 }
 
 // A read-only folder holding a WAL a crash left behind and no -shm: the WAL's committed state
