@@ -159,6 +159,24 @@ TEST_F(RunEndScene, LevelWinNextLevelThenALossReplayAndHome) {
     EXPECT_EQ(eng::Time::timeScale(), 1.f);
 }
 
+// The run's pause froze the game; a replay from its panel starts a run that moves.
+TEST_F(RunEndScene, ReplayFromThePausePanelStartsARunAtTimeScaleOne) {
+    OpenGameScene();
+    Click("ButtonClickPlay");
+    Click("ButtonClickEndlessMode");
+    Run();
+    input.QueueBack();
+    Step();
+    ASSERT_EQ(eng::Time::timeScale(), 0.f);
+    Click("ButtonClickReplayPause");
+    AfterReload();
+    EXPECT_EQ(gm().statusGame, Status::InGame);
+    EXPECT_EQ(eng::Time::timeScale(), 1.f);
+    const float y = hook().transform().position().y;
+    Step(30);
+    EXPECT_NE(hook().transform().position().y, y) << "the body swings";
+}
+
 // The demo player goes on by itself after a result: the same mode after a death, the next
 // level after a win, and it taps a respawned run back to life.
 TEST_F(RunEndScene, AutoplayGoesOnAfterEveryResult) {
