@@ -563,8 +563,9 @@ void Runtime::Frame(double unscaledSeconds, bool draw) {
             }
     }
 
-    // 3 physics, 4 presses
+    // 3 physics, 4 presses: the UI's before the world's, so a press on a button stays the UI's
     for (Subsystem* s : subsystems_) s->OnPhysicsPhase(*this);
+    for (Subsystem* s : subsystems_) s->OnFrontPressPhase(*this);
     for (Subsystem* s : subsystems_) s->OnPressPhase(*this);
 
     // 5 update: components added during this loop wait for the next frame

@@ -42,6 +42,10 @@ public:
     virtual ~Subsystem();
     virtual void OnInputPhase(Runtime&) {}
     virtual void OnPhysicsPhase(Runtime&) {}
+    // Presses come in two passes: what is drawn over the world (the UI) takes a press first, in
+    // OnFrontPressPhase, and may claim it (InputSystem::ClaimPrimaryPress); presses on the world
+    // (colliders) follow in OnPressPhase.
+    virtual void OnFrontPressPhase(Runtime&) {}
     virtual void OnPressPhase(Runtime&) {}
     virtual void OnLateFrame(Runtime&) {}   // after routines, before the destruction sweep
     virtual void OnEndOfFrame(Runtime&) {}  // after the sweep and any scene load

@@ -20,6 +20,7 @@ void InputSystem::OnInputPhase(Runtime& rt) {
     frame_ = rt.time().frameCount;
     down_[0] = down_[1] = up_[0] = up_[1] = false;
     back_ = false;
+    primaryClaimed_ = false;
     std::vector<Event> events;
     events.swap(queue_);
     if (observer_ && !events.empty()) observer_(rt.time().frameCount, events);

@@ -45,6 +45,10 @@ public:
     // Where this frame's primary press went down (the pointer may have moved since).
     Vec2 primaryDownPosition() const { return primaryDownAt_; }
     bool backPressed() const { return back_; }
+    // This frame's primary press landed on something drawn over the world (a UI button), which
+    // took it: presses on colliders leave it alone. Cleared at every input phase.
+    void ClaimPrimaryPress() { primaryClaimed_ = true; }
+    bool primaryPressClaimed() const { return primaryClaimed_; }
     bool focused() const { return focused_; }
 
     // --- modal overlays --------------------------------------------------------------------
@@ -71,6 +75,7 @@ private:
     bool focused_ = true;
     Vec2 pointer_{};
     Vec2 primaryDownAt_{};
+    bool primaryClaimed_ = false;
     int modalDepth_ = 0;
     uint64_t frame_ = 0;            // the frame whose input phase ran last
     uint64_t modalEndedFrame_ = 0;  // 0: never

@@ -67,7 +67,8 @@ void ForEachColliderAt(PhysicsSystem::Impl& s, Vec2 p, F&& f) {
 
 void PhysicsSystem::OnPressPhase(Runtime& rt) {
     const InputSystem* input = rt.GetSubsystem<InputSystem>();
-    if (!input || !input->GetButtonDown(PointerButton::Primary) || input->gameInputBlocked() || !screenToWorld_)
+    if (!input || !input->GetButtonDown(PointerButton::Primary) || input->primaryPressClaimed() ||
+        input->gameInputBlocked() || !screenToWorld_)
         return;
     const std::optional<Vec2> world = screenToWorld_(input->primaryDownPosition());
     if (!world) return;

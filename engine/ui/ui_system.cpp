@@ -239,8 +239,9 @@ Component* UISystem::HitTest(Vec2 screen) const {
     return hit;
 }
 
-Button* UISystem::ButtonAt(Vec2 screen) const {
-    Component* hit = HitTest(screen);
+Button* UISystem::ButtonAt(Vec2 screen) const { return ButtonOn(HitTest(screen)); }
+
+Button* UISystem::ButtonOn(Component* hit) {
     if (!hit) return nullptr;
     for (GameObject* o = &hit->gameObject(); o; o = o->transform().parent())
         for (const auto& c : o->components())
@@ -248,8 +249,8 @@ Button* UISystem::ButtonAt(Vec2 screen) const {
     return nullptr;
 }
 
-void UISystem::OnPressPhase(Runtime& rt) {
-    const InputSystem* in = rt.GetSubsystem<InputSystem>();
+void UISystem::OnFrontPressPhase(Runtime& rt) {
+    InputSystem* in = rt.GetSubsystem<InputSystem>();
     if (!in) return;
     const bool down = in->GetButtonDown(PointerButton::Primary);
     const bool up = in->GetButtonUp(PointerButton::Primary);
@@ -258,10 +259,13 @@ void UISystem::OnPressPhase(Runtime& rt) {
 
     pointerTaken_ = false;
     auto press = [&] {
-        Button* b = ButtonAt(in->primaryDownPosition());
+        Component* hit = HitTest(in->primaryDownPosition());
+        Button* b = ButtonOn(hit);
         pressed_ = b && b->interactable ? b : nullptr;
         heldOnButton_ = b != nullptr;
         pointerTaken_ = pointerTaken_ || heldOnButton_;
+        // Whatever the UI draws there covers the world: a button, a panel, a modal's shade.
+        if (hit) in->ClaimPrimaryPress();
     };
     auto release = [&] {
         pointerTaken_ = pointerTaken_ || heldOnButton_;

@@ -5,10 +5,12 @@
 //   runtime.AddSubsystem(&input);   // input first: the UI reads this frame's presses
 //   runtime.AddSubsystem(&ui);
 //
-// Frame: in the press phase (4, after physics, before Update) the UI hit-tests this frame's
-// primary press and release and runs the listeners of a clicked button, so the game's Update of
-// that frame already sees what a handler changed. Drawing happens in the RenderSystem's overlay,
-// after the world.
+// Frame: in the press phase (4, after physics), before presses reach colliders and before Update,
+// the UI hit-tests this frame's primary press and release and runs the listeners of a clicked
+// button, so the game's Update of that frame already sees what a handler changed. A press that
+// goes down on an element that takes the pointer (a button, a panel, a modal's shade) is the UI's
+// alone: no collider under it hears of it. Drawing happens in the RenderSystem's overlay, after
+// the world.
 //
 // Hits: canvases are searched from the topmost (highest sortingOrder, then latest created), and
 // inside a canvas from the last drawn element back; the first element that takes the pointer
@@ -94,7 +96,8 @@ public:
     void DropTextures();
 
     // --- Subsystem -------------------------------------------------------------------------
-    void OnPressPhase(Runtime& rt) override;
+    // Before presses on colliders: a press that goes down on a UI element is claimed for the UI.
+    void OnFrontPressPhase(Runtime& rt) override;
     void OnComponentAdded(Component& c) override;
     void OnComponentRemoved(Component& c) override;
 
@@ -134,6 +137,8 @@ private:
     void CloseFonts();
     void DestroyPicture(TextPicture& pic, SDL_Renderer* current);
     bool IsHit(const Component& c) const;
+    // The nearest enabled Button on the hit element or above it, or null.
+    static Button* ButtonOn(Component* hit);
 
     RenderSystem* render_ = nullptr;
     int pictureW_ = 0, pictureH_ = 0;

@@ -44,9 +44,11 @@ void GameManager::ButtonClickEndlessMode() {
     distanceGame = kEndlessDistance;
 }
 
-// The scene loads at the end of the frame, so the writes below reach the new scene.
+// The scene loads at the end of the frame, so the writes below reach the new scene. The run's
+// pause panel froze the game (time scale 0): the new run starts unfrozen.
 void GameManager::ButtonClickReplay() {
     ClickRight();
+    eng::Time::SetTimeScale(1.f);
     runtime().LoadScene(kGameSceneName);
     prefs::SetString(keys::Replay, keys::kReplayRequest);
     prefs::SetString(keys::NextGame, "");
@@ -72,6 +74,7 @@ void GameManager::ButtonClickContinue() {
 
 void GameManager::ButtonClickNextLevel() {
     ClickRight();
+    eng::Time::SetTimeScale(1.f);
     prefs::SetString(keys::NextGame, keys::kNextGameRequest);
     prefs::SetString(keys::Replay, "");
     runtime().LoadScene(kGameSceneName);

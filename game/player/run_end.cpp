@@ -198,6 +198,9 @@ eng::Vec3 ThrowHook::SafeRespawnPoint() const {
 }
 
 void ThrowHook::DropOldestHook() {
+    // A hook cut earlier in this frame (a primary press on its rope) is counted off already and
+    // goes at the end of the frame: it is not the oldest to drop.
+    std::erase_if(listCircle, [](const eng::Ref<eng::GameObject>& h) { return !h || h->markedForDestroy(); });
     if (listCircle.empty()) return;
     if (eng::GameObject* oldest = listCircle.front().get()) runtime().Destroy(*oldest);
     listCircle.erase(listCircle.begin());

@@ -84,6 +84,7 @@ private:
     // The end of a run by a lethal contact: the purse, the result panel of the mode, the records.
     void ProcessDeath();
     // Destroys the oldest listed hook with its rope and counts it off; nothing when none is listed.
+    // Each hook is counted off once: one already on its way out is passed over.
     void DropOldestHook();
     // The segment that holds the lethal part `killer`, or null when it has none (a bound).
     static eng::GameObject* TrapOf(const eng::GameObject* killer);

@@ -138,6 +138,30 @@ TEST_F(Presses, SecondaryButtonDropsTheOldestHookAndDoesNothingWithNoneListed) {
     EXPECT_EQ(HooksInScene(), 1);
 }
 
+// Both buttons in one frame, the primary one on a rope: the cut and the secondary drop each
+// remove a hook once, so the count matches the hooks left.
+TEST_F(Presses, ACutAndASecondaryPressInOneFrameRemoveEachHookOnce) {
+    using eng::PointerButton;
+    for (int hooks : {1, 2}) {
+        SCOPED_TRACE(hooks);
+        const eng::Ref<eng::GameObject> older = Throw({0.f, 3.f});
+        if (hooks == 2) Throw({3.f, 3.f});
+        Settle();
+        ASSERT_EQ(thrower->count, hooks);
+        // On the older rope only, halfway up.
+        input.QueueButton(PointerButton::Primary, true, ScreenOf({0.f, 1.5f}));
+        input.QueueButton(PointerButton::Secondary, true, {});
+        Frames(1);
+        EXPECT_FALSE(older);
+        EXPECT_EQ(thrower->count, 0);
+        EXPECT_EQ(HooksInScene(), 0);
+        input.QueueButton(PointerButton::Primary, false, ScreenOf({0.f, 1.5f}));
+        input.QueueButton(PointerButton::Secondary, false, {});
+        Frames(1);
+        EXPECT_TRUE(thrower->listCircle.empty());
+    }
+}
+
 using Counters = PlayerScene;
 
 TEST_F(Counters, DistanceIsTruncatedTowardZero) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/render/camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphics.h"
 #include "game/flow/game_manager.h"
@@ -157,6 +158,46 @@ TEST_F(RunEndScene, LevelWinNextLevelThenALossReplayAndHome) {
     EXPECT_TRUE(Shown(gm().canvasMainMenu));
     EXPECT_EQ(store.GetString(game::keys::Replay), "");
     EXPECT_EQ(eng::Time::timeScale(), 1.f);
+}
+
+// The run's pause froze the game; a replay from its panel starts a run that moves.
+TEST_F(RunEndScene, ReplayFromThePausePanelStartsARunAtTimeScaleOne) {
+    OpenGameScene();
+    Click("ButtonClickPlay");
+    Click("ButtonClickEndlessMode");
+    Run();
+    input.QueueBack();
+    Step();
+    ASSERT_EQ(eng::Time::timeScale(), 0.f);
+    Click("ButtonClickReplayPause");
+    AfterReload();
+    EXPECT_EQ(gm().statusGame, Status::InGame);
+    EXPECT_EQ(eng::Time::timeScale(), 1.f);
+    const float y = hook().transform().position().y;
+    Step(30);
+    EXPECT_NE(hook().transform().position().y, y) << "the body swings";
+}
+
+// RESUME sits on the body's row, over the opening rope: its press is the button's alone.
+TEST_F(RunEndScene, APressOnAPanelButtonNeverCutsTheRopeUnderIt) {
+    OpenGameScene();
+    Click("ButtonClickPlay");
+    Click("ButtonClickEndlessMode");
+    Step(160 - 46);
+    ASSERT_EQ(hook().count, 1);
+    input.QueueBack();
+    Step();
+    ASSERT_TRUE(Shown(gm().canvasPauseGameplay));
+    Step(8);
+    std::string error;
+    const auto at = ui.ButtonCentre(rt, "ButtonClickReturn", error);
+    ASSERT_TRUE(at) << error;
+    ASSERT_FALSE(physics.OverlapPoint(eng::Camera::main()->ScreenToWorldPoint({at->x, at->y, 0.f}).xy()).empty())
+        << "the set-up must put a rope under the button";
+    Click("ButtonClickReturn");
+    EXPECT_FALSE(Shown(gm().canvasPauseGameplay));
+    EXPECT_EQ(hook().count, 1);
+    EXPECT_EQ(hook().listCircle.size(), 1u);
 }
 
 // The demo player goes on by itself after a result: the same mode after a death, the next

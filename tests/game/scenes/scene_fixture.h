@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "engine/audio/audio_system.h"
@@ -11,6 +12,7 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
 #include "game/flow/game_manager.h"
@@ -30,6 +32,12 @@ struct HeadlessGame {
         rt.SetStore(&store);
         rt.AddSubsystem(&input);
         rt.AddSubsystem(&physics);
+        // Presses on colliders (a rope cut) go through the camera, as the app sends them.
+        physics.SetScreenToWorld([](eng::Vec2 s) -> std::optional<eng::Vec2> {
+            const eng::Camera* cam = eng::Camera::main();
+            if (!cam) return std::nullopt;
+            return cam->ScreenToWorldPoint({s.x, s.y, 0.f}).xy();
+        });
         rt.AddSubsystem(&ui);
         rt.AddSubsystem(&audio);
         game::RegisterScenes(rt);

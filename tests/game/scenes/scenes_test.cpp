@@ -283,12 +283,6 @@ class CourseScene : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        // Presses on colliders (the autoplayer cuts ropes by tapping them) go through the camera.
-        physics.SetScreenToWorld([](eng::Vec2 s) -> std::optional<eng::Vec2> {
-            const eng::Camera* cam = eng::Camera::main();
-            if (!cam) return std::nullopt;
-            return cam->ScreenToWorldPoint({s.x, s.y, 0.f}).xy();
-        });
         eng::Random::Seed(3);
     }
     // Frames until `done` holds, at most `limit`; whether it came.
