@@ -194,11 +194,11 @@ void GameManager::ShowTutorialTexts() {
             break;
         case StatusTutorial::Step2:
             SetText(tutorialText1, "step 2");
-            SetText(tutorialText2, "Tap rope to destry it");
+            SetText(tutorialText2, "Tap rope to destroy it");
             break;
         case StatusTutorial::Step3:
             SetText(tutorialText1, "step 3");
-            SetText(tutorialText2, "Move  forward");
+            SetText(tutorialText2, "Move forward");
             break;
     }
 }
@@ -236,7 +236,9 @@ eng::Routine GameManager::Transition(float time, float toSize, bool enterRun) {
 
 eng::Routine GameManager::ShowTradeDiamonds(int diamonds) {
     SetActive(tradeDiamond, true);
-    if (eng::Text* t = ComponentOn<eng::Text>(ChildOf(tradeDiamond.get(), 1))) t->SetText(std::to_string(diamonds));
+    // Signed: a gain reads "+100", a price "-200".
+    if (eng::Text* t = ComponentOn<eng::Text>(ChildOf(tradeDiamond.get(), 1)))
+        t->SetText(diamonds > 0 ? "+" + std::to_string(diamonds) : std::to_string(diamonds));
     co_await eng::WaitForSeconds(kTradeDiamondsSeconds);
     SetActive(tradeDiamond, false);
 }

@@ -148,6 +148,8 @@ public:
     void ButtonClickShowRankingUI();
     void ButtonClickShowAchievementUI();
     void ButtonClickShowShop();
+    // The shop's BACK: hides the shop, as the back key does; the menu stays as it was.
+    void ButtonClickHideShop();
     void ButtonClickReturn();
     void ButtonClickQuit();
     // The run's on-screen pause: what the back key does in a run.

@@ -135,6 +135,11 @@ void GameManager::ButtonClickShowShop() {
     SetActive(canvasShop, true);
 }
 
+void GameManager::ButtonClickHideShop() {
+    ClickRight();
+    SetActive(canvasShop, false);
+}
+
 void GameManager::ButtonClickReturn() {
     ClickRight();
     eng::Time::SetTimeScale(1.f);

@@ -333,8 +333,9 @@ eng::GameObject& BuildShop(eng::Runtime& rt, GameManager& gm) {
                                            {400.f + 50.f * static_cast<float>(page), kPagerY, 30.f, 30.f},
                                            "shop_swatch", pager.dotUnlit));
 
+    // Named for the home handler it once called: scripts and the autoplayer click it by this name.
     MakeButton(rt, p, "ButtonClickHomeShop", {450.f, 1355.f, 560.f, 150.f}, ButtonStyle::Secondary, "BACK",
-               "icon_back", Call(gm, &GameManager::ButtonClickHome));
+               "icon_back", Call(gm, &GameManager::ButtonClickHideShop));
     return canvas;
 }
 

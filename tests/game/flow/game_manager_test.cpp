@@ -213,10 +213,15 @@ TEST_F(GameManagerTest, TutorialOpensWithItsZoomAndShowsTheTextsOfItsStep) {
     EXPECT_LT(cameraSize(), 4.6f);
     EXPECT_GT(cameraSize(), 4.57f);
 
+    gm().statusTutorial = GameManager::StatusTutorial::Step2;
+    Step();
+    EXPECT_EQ(gm().tutorialText1->text, "step 2");
+    EXPECT_EQ(gm().tutorialText2->text, "Tap rope to destroy it");
+
     gm().statusTutorial = GameManager::StatusTutorial::Step3;
     Back();  // no pause in the tutorial
     EXPECT_EQ(gm().tutorialText1->text, "step 3");
-    EXPECT_EQ(gm().tutorialText2->text, "Move  forward");
+    EXPECT_EQ(gm().tutorialText2->text, "Move forward");
     EXPECT_FALSE(Shown(gm().canvasPauseHome));
 }
 

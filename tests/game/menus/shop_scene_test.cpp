@@ -154,6 +154,28 @@ TEST_F(ShopSceneTest, ArrowsTurnThePagesAndDimWhereTheyCannotMove) {
     EXPECT_EQ(State(7), "owned");
 }
 
+TEST_F(ShopSceneTest, BackHidesTheShopAsTheBackKeyDoesWithoutReloadingTheScene) {
+    for (const bool backKey : {false, true}) {
+        SCOPED_TRACE(backKey ? "back key" : "BACK button");
+        Click("ButtonClickShowShop");
+        Click("NextPage");
+        ASSERT_TRUE(gm().canvasShop->activeSelf());
+        const game::GameManager* before = &gm();
+        const int page = shop().countPage;
+        if (backKey) {
+            app->input.QueueBack();
+            Step(2);
+        } else {
+            EXPECT_EQ(Click("ButtonClickHomeShop"), std::string(eng::audio::kClickRight));
+            Step();
+        }
+        EXPECT_EQ(&gm(), before) << "the scene was loaded again";
+        EXPECT_FALSE(gm().canvasShop->activeSelf());
+        EXPECT_TRUE(gm().canvasMainMenu->activeSelf());
+        EXPECT_EQ(shop().countPage, page);  // the same shop, at the page it was left on
+    }
+}
+
 TEST_F(ShopSceneTest, TheBodyWearsTheChosenColourAtOnce) {
     store().SetInt(keys::TotalDiamonds, 1000);
     Click("ButtonClickShowShop");

@@ -110,7 +110,7 @@ TEST_F(RunEnd, ADeathBanksTheDiamondsShowsTheChangeAndIsProcessedOnce) {
     Die(*saw);
     EXPECT_TRUE(RefusedClickPlayed());
     EXPECT_EQ(Stored(keys::TotalDiamonds), 47);
-    EXPECT_EQ(TradeShown(), "7");
+    EXPECT_EQ(TradeShown(), "+7");
     EXPECT_EQ(thrower->countDeath, 1);
     EXPECT_FALSE(thrower->onceTime);
     EXPECT_EQ(thrower->positionDeath, (eng::Vec3{2.f, -1.f, 0.f}));
@@ -448,7 +448,7 @@ TEST_F(RunEnd, ADeathAfterAContinueIsProcessedBanksOnlyTheNewDiamondsAndOffersNo
     thrower->diamonds += 4;  // four more picked up
     Die(*bound);
     EXPECT_EQ(Stored(keys::TotalDiamonds), 109);
-    EXPECT_EQ(TradeShown(), "4");
+    EXPECT_EQ(TradeShown(), "+4");
     EXPECT_EQ(thrower->countDeath, 2);
     EXPECT_TRUE(gm->resultEndless->activeSelf());
     EXPECT_TRUE(gm->continueGO->activeSelf());

@@ -81,7 +81,7 @@ TEST_F(AdManagerTest, AHundredDiamondVideoAddsExactlyAHundredAndShowsItForThreeS
     Step(kFetchFrames + kCountdownFrames);  // the reward's frame
     EXPECT_EQ(GetInt(TotalDiamonds), 140);
     ASSERT_TRUE(Shown(gm().tradeDiamond));
-    EXPECT_EQ(Child(*gm().tradeDiamond, 1).GetComponent<eng::Text>()->text, "100");
+    EXPECT_EQ(Child(*gm().tradeDiamond, 1).GetComponent<eng::Text>()->text, "+100");
     EXPECT_EQ(Panels(), "dead") << "the game scene is untouched";
     Step(179);
     EXPECT_TRUE(Shown(gm().tradeDiamond));
