@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
         eng::Log::Diagnostic("the window's size and place are not remembered: " + message);
     if (!recorder.Finish(runtime.time().frameCount, message)) {
         std::fprintf(stderr, "hookrun: --record: %s\n", message.c_str());
-        return code != 0 ? code : 1;
+        return code != 0 ? code : 2;
     }
     return code;
 }

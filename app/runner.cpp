@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,13 @@ bool ApplyFrameEvents(const Script& script, uint64_t frame, Session& s, bool& qu
                 if (!p) {
                     error = LineRef(c) + ": world-tap needs a main camera, and there is none to map the point";
                     return false;
+                }
+                // A world point so far out that its screen point overflows is on no screen: no
+                // pointer can press there, and a recording could not write it down.
+                if (!std::isfinite(p->x) || !std::isfinite(p->y)) {
+                    eng::Log::Diagnostic(LineRef(c) + ": world-tap " + std::to_string(c.x) + " " + std::to_string(c.y) +
+                                         ": the point lies beyond any screen position; nothing is pressed");
+                    break;
                 }
                 s.input.QueueButton(eng::PointerButton::Primary, true, *p);
                 g_pendingUps[frame + 1].push_back(*p);

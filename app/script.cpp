@@ -9,14 +9,10 @@
 namespace app {
 namespace {
 
-// Every whitespace character separates fields alike (what std::isspace calls space in the C
-// locale): a tab, a vertical tab or a form feed is as good as a space.
-constexpr const char* kSpace = " \t\n\v\f\r";
-
 std::string Trim(const std::string& s) {
-    const size_t b = s.find_first_not_of(kSpace);
+    const size_t b = s.find_first_not_of(kScriptSpace);
     if (b == std::string::npos) return {};
-    const size_t e = s.find_last_not_of(kSpace);
+    const size_t e = s.find_last_not_of(kScriptSpace);
     return s.substr(b, e - b + 1);
 }
 
@@ -39,8 +35,8 @@ bool ParseFloat(const std::string& s, float& out) {
 
 std::vector<std::string> Words(const std::string& s) {
     std::vector<std::string> w;
-    for (size_t b = s.find_first_not_of(kSpace); b != std::string::npos; b = s.find_first_not_of(kSpace, b)) {
-        const size_t e = std::min(s.find_first_of(kSpace, b), s.size());
+    for (size_t b = s.find_first_not_of(kScriptSpace); b != std::string::npos; b = s.find_first_not_of(kScriptSpace, b)) {
+        const size_t e = std::min(s.find_first_of(kScriptSpace, b), s.size());
         w.push_back(s.substr(b, e - b));
         b = e;
     }
@@ -48,6 +44,16 @@ std::vector<std::string> Words(const std::string& s) {
 }
 
 }  // namespace
+
+bool IsScriptWord(std::string_view word) {
+    return !word.empty() && word.find_first_of(kScriptSpace) == std::string_view::npos &&
+           word.find('#') == std::string_view::npos;
+}
+
+bool IsScriptText(std::string_view text) {
+    return text.find_first_of("\r\n") == std::string_view::npos &&
+           (text.empty() || kScriptSpace.find(text.back()) == std::string_view::npos);
+}
 
 std::optional<Script> Script::Parse(const std::string& text, const std::string& fileName, std::string& error) {
     Script script;
@@ -98,6 +104,9 @@ std::optional<Script> Script::Parse(const std::string& text, const std::string& 
             at.push_back(c);
         } else if (cmd == "tap" || cmd == "world-tap") {
             if (!point((cmd + " X Y").c_str())) return std::nullopt;
+            if (frame == std::numeric_limits<uint64_t>::max())
+                return fail("a tap's release falls in the frame after it, and no session reaches a frame after " +
+                            std::to_string(frame));
             c.kind = cmd == "tap" ? K::Down : K::WorldDown;
             at.push_back(c);
             ScriptCommand up = c;
@@ -126,8 +135,8 @@ std::optional<Script> Script::Parse(const std::string& text, const std::string& 
             // TEXT is the rest of the line after KEY and one whitespace character; it may be empty.
             size_t pos = 0;
             for (int word = 0; word < 3; ++word) {
-                pos = line.find_first_not_of(kSpace, pos);
-                pos = line.find_first_of(kSpace, pos);
+                pos = line.find_first_not_of(kScriptSpace, pos);
+                pos = line.find_first_of(kScriptSpace, pos);
             }
             c.value = pos == std::string::npos ? std::string() : line.substr(pos + 1);
             at.push_back(c);

@@ -10,16 +10,30 @@
 //   F dump FILE | F screenshot FILE
 //
 // Frame 1 is the app's first frame. Event lines act in the input phase of their frame; dump and
-// screenshot at the end of theirs. "tap" is a down at F and an up at F+1.
+// screenshot at the end of theirs. "tap" is a down at F and an up at F+1, so it cannot be given at
+// the last frame a session can reach (2^64 - 1).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
+
+// What separates a line's fields: every character std::isspace calls space in the C locale (a
+// tab, a vertical tab or a form feed is as good as a space). The reader splits on these and the
+// recorder writes nothing it would split differently.
+inline constexpr std::string_view kScriptSpace = " \t\n\v\f\r";
+
+// True when `word` reads back as one whole field (a KEY, NAME or FILE): not empty, no
+// separator, no comment sign.
+bool IsScriptWord(std::string_view word);
+// True when `text` reads back whole as the TEXT of set-string, the rest of its line: no line
+// break, and no separator at its end (the reader drops trailing blanks).
+bool IsScriptText(std::string_view text);
 
 struct ScriptCommand {
     enum class Kind {

@@ -13,8 +13,9 @@ namespace app {
 inline constexpr const char* kWindowStateFile = "window.json";
 
 // The placement stored at `path`. Nothing when there is no file (silently) or when it cannot be
-// read or is not a placement (`error` says why; the caller opens the default window and the next
-// save replaces the file).
+// read, is not a regular file of a few KiB, or is not a placement with a size --size would take
+// (`error` says why; the caller fits the window as on a first start and the next save replaces
+// the file).
 std::optional<eng::WindowPlacement> LoadWindowState(const std::filesystem::path& path, std::string& error);
 
 // Writes the placement to `path` through a temporary file and a rename, so a crash mid-write

@@ -445,8 +445,32 @@ TEST_F(Cli, ARecordedSessionReplaysToAnIdenticalDump) {
     }
 }
 
+// A file that cannot be created ends the start; one whose writes fail (a full disk) is named at
+// once and the session plays to its end (its dump is written), then exits 2.
 TEST_F(Cli, ARecordingThatCannotBeWrittenExitsTwo) {
     Result r = Hookrun("--headless --frames 2 --record /no/such/folder/rec.txt");
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.output.find("/no/such/folder/rec.txt"), std::string::npos) << r.output;
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string dump = (dir / "end.json").string();
+    r = Hookrun("--headless --frames 60 --autoplay --record /dev/full --script " +
+                Write("s.txt", "60 dump " + dump + "\n"));
+    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_NE(r.output.find("writing the recording /dev/full failed"), std::string::npos) << r.output;
+    EXPECT_EQ(Read("end.json")["frame"], 60);
+}
+
+// A world point too far out for any screen point presses nothing (said so), and the recording of
+// such a session replays.
+TEST_F(Cli, AWorldTapBeyondEveryScreenIsRefusedAndTheRecordingReplays) {
+    const fs::path rec = dir / "far.rec";
+    Result r = Hookrun("--headless --frames 240 --seed 3 --record " + rec.string() + " --script " +
+                       Write("far.txt", "1 set-string Tutorial OK\n20 click ButtonClickPlay\n40 click ButtonClickEndlessMode\n"
+                                        "200 world-tap 3.4e38 -3.4e38\n210 world-tap 2.6 1.6\n"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("script line 4: world-tap"), std::string::npos) << r.output;
+    const std::string recording = ReadText(rec);
+    EXPECT_EQ(recording.find("inf"), std::string::npos) << recording;
+    r = Hookrun("--headless --seed 3 --script " + rec.string());
+    EXPECT_EQ(r.code, 0) << r.output;
 }

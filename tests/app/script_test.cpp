@@ -82,6 +82,8 @@ TEST(Script, BadLinesAreNamedWithTheirNumber) {
         {"1 set-int K 1.5", "32-bit integer"},
         {"1 set-int K 99999999999", "32-bit integer"},
         {"\n\n1 dump", ":3:"},
+        {"18446744073709551615 tap 1 1", "no session reaches a frame after"},
+        {"18446744073709551615 world-tap 1 1", "no session reaches a frame after"},
     };
     for (const auto& c : cases) {
         std::string error;
