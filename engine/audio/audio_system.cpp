@@ -56,7 +56,9 @@ void AudioSource::Update() {
 // AudioSystem
 
 AudioSystem::AudioSystem() {
-    for (std::string_view name : audio::ClipNames()) RegisterClip(std::string(name), audio::SynthesizeClip(name, kFrequency));
+    // Synthesizing every clip took a fifth of the start-up's instructions.
+    for (std::string_view name : audio::ClipNames())
+        RegisterClip(std::string(name), [name] { return audio::SynthesizeClip(name, kFrequency); });
 }
 
 AudioSystem::~AudioSystem() { Close(); }
@@ -128,7 +130,7 @@ bool AudioSystem::Convert(Clip& c) {
         c.chunk = nullptr;
     }
     c.device.clear();
-    if (c.samples.empty()) return true;
+    if (Samples(c).empty()) return true;
     const int bytes = static_cast<int>(c.samples.size() * sizeof(float));
     SDL_AudioCVT cvt;
     const int built = SDL_BuildAudioCVT(&cvt, AUDIO_F32SYS, 1, kFrequency, deviceFormat_,
@@ -147,17 +149,30 @@ bool AudioSystem::Convert(Clip& c) {
 }
 
 void AudioSystem::RegisterClip(std::string name, std::vector<float> samples) {
-    for (float& v : samples) v = std::clamp(v, -1.f, 1.f);
+    RegisterClip(std::move(name), [samples = std::move(samples)]() mutable { return std::move(samples); });
+}
+
+void AudioSystem::RegisterClip(std::string name, std::function<std::vector<float>()> make) {
     Clip& c = clips_[std::move(name)];
-    c.samples = std::move(samples);
+    c.make = std::move(make);
+    c.samples.clear();
     if (open_ && !Convert(c)) Log::Diagnostic(std::string("audio: cannot convert a clip: ") + SDL_GetError());
+}
+
+const std::vector<float>& AudioSystem::Samples(Clip& c) {
+    if (c.make) {
+        c.samples = c.make();
+        c.make = nullptr;
+        for (float& v : c.samples) v = std::clamp(v, -1.f, 1.f);
+    }
+    return c.samples;
 }
 
 bool AudioSystem::HasClip(std::string_view name) const { return clips_.count(std::string(name)) != 0; }
 
 double AudioSystem::ClipSeconds(std::string_view name) const {
     auto it = clips_.find(std::string(name));
-    return it == clips_.end() ? 0.0 : static_cast<double>(it->second.samples.size()) / kFrequency;
+    return it == clips_.end() ? 0.0 : static_cast<double>(Samples(it->second).size()) / kFrequency;
 }
 
 void AudioSystem::SetMuted(bool muted) {
@@ -200,10 +215,10 @@ void AudioSystem::Play(AudioSource& s) {
         Stop(s);
         return;
     }
-    const Clip& clip = it->second;
+    Clip& clip = it->second;
     if (!open_ || !clip.chunk || muted_) {
         Stop(s);
-        s.silentUntil_ = now + static_cast<double>(clip.samples.size()) / kFrequency;
+        s.silentUntil_ = now + static_cast<double>(Samples(clip).size()) / kFrequency;
         return;
     }
     s.silentUntil_ = -1.0;
@@ -238,7 +253,7 @@ void AudioSystem::OnLateFrame(Runtime&) {
 }
 
 void AudioSystem::OnComponentRemoved(Component& c) {
-    auto* s = dynamic_cast<AudioSource*>(&c);
+    auto* s = ComponentCast<AudioSource>(&c);
     if (!s || !Owns(*s)) return;
     if (open_) Mix_HaltChannel(s->channel_);
     owner_[static_cast<size_t>(s->channel_)] = 0;

@@ -1,6 +1,6 @@
 // Sound output through SDL2_mixer, and the clips the game plays.
 //
-//   eng::AudioSystem audio;                       // clips are synthesized here
+//   eng::AudioSystem audio;                       // clips are registered here, made when needed
 //   audio.Open(!options.headless, error);         // headless: no device unless asked
 //   runtime.AddSubsystem(&audio);
 //
@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,7 +30,7 @@ public:
     static constexpr int kFrequency = 44100;  // Hz asked of the device
     static constexpr int kMaxChannels = 32;   // sounds at once; the oldest is cut beyond that
 
-    AudioSystem();  // synthesizes and registers the built-in clips
+    AudioSystem();  // registers the built-in clips (audio::ClipNames), synthesized when needed
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
@@ -42,6 +43,9 @@ public:
 
     // Registers (or replaces) a mono clip at kFrequency Hz, samples in [-1, 1].
     void RegisterClip(std::string name, std::vector<float> samples);
+    // The same, made by `make` only when first needed: when a device opens, or at the first play
+    // or length asked for (a headless run that plays nothing synthesizes nothing).
+    void RegisterClip(std::string name, std::function<std::vector<float>()> make);
     bool HasClip(std::string_view name) const;
     double ClipSeconds(std::string_view name) const;  // 0 for an unknown clip
     int playingChannels() const;  // sounds being mixed now (0 without a device)
@@ -58,6 +62,7 @@ public:
 private:
     friend class AudioSource;
     struct Clip {
+        std::function<std::vector<float>()> make;  // until the samples are made
         std::vector<float> samples;  // mono, kFrequency Hz
         std::vector<uint8_t> device; // converted to the device's format, while open
         Mix_Chunk* chunk = nullptr;
@@ -69,12 +74,13 @@ private:
     void ApplyVolume(AudioSource& s);
     bool Owns(const AudioSource& s) const;  // s.channel_ is still s's
     int TakeChannel(AudioSource& s);
+    static const std::vector<float>& Samples(Clip& c);  // made now if still to be made
     bool Convert(Clip& c);
     void FreeChunks();
     void DeviceLost();
     static int EventWatch(void* self, SDL_Event* e);
 
-    std::unordered_map<std::string, Clip> clips_;
+    mutable std::unordered_map<std::string, Clip> clips_;  // ClipSeconds may make a clip
     std::vector<uint64_t> owner_;      // per mixer channel: the source id holding it, 0 free
     std::vector<uint64_t> startedAt_;  // per channel: play serial, to cut the oldest
     uint64_t serial_ = 0;

@@ -10,6 +10,7 @@ namespace eng {
 namespace {
 constexpr float kDegToRad = 3.14159265358979323846f / 180.f;
 uint64_t g_transformClock = 1;  // single-threaded: the frame loop is the only writer
+uint64_t g_hierarchyClock = 1;  // likewise
 
 float NormalizeDegrees(float d) {
     float r = std::fmod(d, 360.f);
@@ -42,6 +43,8 @@ uint32_t SlotOf(const Component& c) { return c.slot_; }
 // Transform
 
 void Transform::Touched() { version_ = ++g_transformClock; }
+
+uint64_t Transform::hierarchyVersion() { return g_hierarchyClock; }
 
 uint64_t Transform::version() const {
     uint64_t v = version_;
@@ -84,9 +87,13 @@ Transform::Matrix Compose(const Transform::Matrix& parentM, Vec3 localPosition_,
 }  // namespace
 
 Transform::Matrix Transform::worldMatrix() const {
+    const uint64_t v = version();
+    if (v == worldVersion_) return world_;
     Matrix parentM;
     if (GameObject* p = parent()) parentM = p->transform().worldMatrix();
-    return Compose(parentM, localPosition_, localRotation_, localScale_);
+    world_ = Compose(parentM, localPosition_, localRotation_, localScale_);
+    worldVersion_ = v;
+    return world_;
 }
 
 Transform::Matrix Transform::drawMatrix() const {
@@ -175,6 +182,7 @@ void Transform::SetParent(GameObject* newParent, bool worldPositionStays) {
     const float worldRot = rotation();
     const Vec2 worldScale = lossyScale();
     if (old) std::erase(old->transform().children_, owner_->id());
+    ++g_hierarchyClock;
     parent_ = newParent ? newParent->id() : ObjectId{};
     if (newParent) newParent->transform().children_.push_back(owner_->id());
     if (worldPositionStays) {
@@ -240,6 +248,10 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
+    c->type_ = c->Type();
+    // A class that derives from a concrete component without ComponentOf<itself> would be
+    // cloned, named and found as its base.
+    assert((!c->type_ || *c->type_->info == typeid(*c)) && "a concrete component derives from ComponentOf<itself>");
     c->slot_ = static_cast<uint32_t>(components_.size());
     Component& ref = *c;
     components_.push_back(std::move(c));

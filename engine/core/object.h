@@ -5,9 +5,12 @@
 // object; their lifecycle calls come from the Runtime's frame loop (see runtime.h).
 #pragma once
 
+#include <cassert>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/inspect.h"
@@ -55,6 +58,11 @@ public:
     // Bumped by every change of this transform or of an ancestor; physics uses it to tell a body
     // moved by code from one it moved itself.
     uint64_t version() const;
+    // Bumped by every change of this transform's own local pose or parent (not of an ancestor's).
+    uint64_t localVersion() const { return version_; }
+    // Bumped by every change of any object's parent: what hangs under what is unchanged while it
+    // holds (physics finds a collider's body again only then).
+    static uint64_t hierarchyVersion();
 
     // The 2x3 world matrix [a c tx; b d ty].
     struct Matrix {
@@ -89,9 +97,38 @@ private:
     ObjectId parent_{};
     std::vector<ObjectId> children_;
     uint64_t version_ = 1;
+    // worldMatrix() as of version() == worldVersion_ (0: none yet). Every change in the chain
+    // takes a new, larger stamp from one clock, so an equal version means nothing moved.
+    mutable uint64_t worldVersion_ = 0;
+    mutable Matrix world_;
     Vec2 drawDelta_{};
     float drawDeltaRotation_ = 0.f;
 };
+
+// A component class, named by the address of its node: the node links to its base class's, so a
+// type test walks the class chain (at most two links: every abstract component base sits directly
+// on Component) comparing pointers, where dynamic_cast compares type names as strings.
+struct ComponentType {
+    const ComponentType* base;    // null for a class directly on Component
+    const std::type_info* info;   // for the debug check that the chain matches the C++ classes
+};
+
+namespace detail {
+template <class T>
+struct TypeNode {
+    static const ComponentType node;
+};
+template <class T>
+constexpr const ComponentType* BaseNode() {
+    using B = typename T::ComponentBase;
+    if constexpr (std::is_same_v<B, Component>)
+        return nullptr;
+    else
+        return &TypeNode<B>::node;
+}
+template <class T>
+constinit const ComponentType TypeNode<T>::node{BaseNode<T>(), &typeid(T)};
+}  // namespace detail
 
 // What a physical contact hands to both objects' handlers.
 struct Collision2D {
@@ -101,6 +138,8 @@ struct Collision2D {
 
 class Component {
 public:
+    using ComponentBase = Component;  // what ComponentOf<Derived, Base> names as Base
+
     Component() = default;
     Component(const Component&) = default;
     Component& operator=(const Component&) = delete;
@@ -108,6 +147,8 @@ public:
 
     virtual std::string_view TypeName() const = 0;
     virtual std::unique_ptr<Component> CloneComponent() const = 0;
+    // The most derived class's node (ComponentOf gives it); read once, when attached.
+    virtual const ComponentType* Type() const { return nullptr; }
     virtual void Inspect(Fields&) const {}
     // UI elements report where they are drawn: screen pixels, origin top-left.
     virtual bool ScreenRect(float& /*x*/, float& /*y*/, float& /*w*/, float& /*h*/) const { return false; }
@@ -145,6 +186,8 @@ private:
     friend class Runtime;
     friend const GameObject& detail::OwnerOf(const Component&);
     friend uint32_t detail::SlotOf(const Component&);
+    template <class T>
+    friend T* ComponentCast(Component* c);
 
     // The per-frame loop's flag comes first, beside the vtable pointer: heap blocks are 16-byte
     // aligned, so both always share one cache line and the loop touches one line per component.
@@ -158,14 +201,44 @@ private:
     uint32_t slot_ = 0;         // index in the owner's component list
     GameObject* owner_ = nullptr;
     uint64_t order_ = 0;        // creation order across the runtime
+    const ComponentType* type_ = nullptr;  // Type(), from attachment on
     void RefreshUpdatable();
 };
+
+// dynamic_cast<T*>(c) for components, without string compares once c is attached to an object.
+template <class T>
+T* ComponentCast(Component* c) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else if constexpr (!std::is_base_of_v<Component, T>) {
+        return dynamic_cast<T*>(c);
+    } else {
+        if (!c) return nullptr;
+        const ComponentType* t = c->type_;
+        if (!t) return dynamic_cast<T*>(c);  // not attached yet, or a class without ComponentOf
+        T* found = nullptr;
+        for (const ComponentType* want = &detail::TypeNode<std::remove_cv_t<T>>::node; t; t = t->base)
+            if (t == want) {
+                found = static_cast<T*>(c);
+                break;
+            }
+        assert(found == dynamic_cast<T*>(c) && "an abstract component base must derive from Component directly");
+        return found;
+    }
+}
+template <class T>
+const T* ComponentCast(const Component* c) {
+    return ComponentCast<T>(const_cast<Component*>(c));
+}
 
 // Base for concrete components: gives TypeName from Derived::kTypeName and cloning by copy.
 template <class Derived, class Base = Component>
 class ComponentOf : public Base {
 public:
+    using ComponentBase = Base;
+
     std::string_view TypeName() const override { return Derived::kTypeName; }
+    const ComponentType* Type() const override { return &detail::TypeNode<Derived>::node; }
     std::unique_ptr<Component> CloneComponent() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
@@ -199,7 +272,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* p = dynamic_cast<T*>(c.get())) return p;
+            if (T* p = ComponentCast<T>(c.get())) return p;
         return nullptr;
     }
     template <class T>

@@ -61,6 +61,7 @@ Runtime::~Runtime() {
     routines_.clear();
     for (Subsystem* s : subsystems_) s->runtime_ = nullptr;
     subsystems_.clear();
+    subsystemCache_.clear();
     slots_.clear();
     g_current = previous_;
 }
@@ -131,13 +132,6 @@ void Runtime::Awaken(GameObject& o) {
         }
         if (c->enabled_ && !c->started_) pendingStart_.push_back(c);
     }
-}
-
-void Runtime::AwakenHierarchy(GameObject& root) {
-    if (!root.activeInHierarchy()) return;
-    Awaken(root);
-    for (size_t i = 0; i < root.transform_.children_.size(); ++i)
-        if (GameObject* child = Resolve(root.transform_.children_[i])) AwakenHierarchy(*child);
 }
 
 void Runtime::ActiveChanged(GameObject& o) {
@@ -530,16 +524,17 @@ void Runtime::AddSubsystem(Subsystem* s) {
     assert(!s->runtime_ && "a subsystem serves one runtime");
     s->runtime_ = this;
     subsystems_.push_back(s);
+    subsystemCache_.clear();
 }
 
 void Runtime::RemoveSubsystem(Subsystem* s) {
     std::erase(subsystems_, s);
+    subsystemCache_.clear();
     s->runtime_ = nullptr;
 }
 
 void Runtime::Frame(double unscaledSeconds, bool draw) {
     g_current = this;
-    inFrame_ = true;
 
     time_.frameCount++;
     time_.unscaledDeltaTime = static_cast<float>(unscaledSeconds);
@@ -553,7 +548,9 @@ void Runtime::Frame(double unscaledSeconds, bool draw) {
 
     // 2 start: anything activated by a Start also starts this frame, before any Update
     while (!pendingStart_.empty()) {
-        std::vector<Component*> list;
+        // Both buffers keep their capacity: showing an object again allocates nothing.
+        std::vector<Component*> list = std::move(starting_);
+        list.clear();
         list.swap(pendingStart_);
         for (Component* c : list)
             if (!c->started_ && !c->dying_ && c->isActiveAndEnabled() && !c->owner_->destroyPending_) {
@@ -561,6 +558,7 @@ void Runtime::Frame(double unscaledSeconds, bool draw) {
                 c->RefreshUpdatable();
                 c->Start();
             }
+        starting_ = std::move(list);
     }
 
     // 3 physics, 4 presses: the UI's before the world's, so a press on a button stays the UI's
@@ -585,17 +583,13 @@ void Runtime::Frame(double unscaledSeconds, bool draw) {
 
     // 7 end of frame
     for (Subsystem* s : subsystems_) s->OnLateFrame(*this);
-    if (!delayed_.empty()) {
-        std::vector<DelayedDestroy> keep;
-        for (const auto& d : delayed_) {
-            if (time_.time + kTimeSlack >= d.at) {
-                if (GameObject* o = Resolve(d.id)) MarkDestroy(*o);
-            } else {
-                keep.push_back(d);
-            }
-        }
-        delayed_.swap(keep);
-    }
+    // In place: a steady frame allocates nothing. MarkDestroy runs no handlers, so the list
+    // cannot change under the loop.
+    std::erase_if(delayed_, [this](const DelayedDestroy& d) {
+        if (time_.time + kTimeSlack < d.at) return false;
+        if (GameObject* o = Resolve(d.id)) MarkDestroy(*o);
+        return true;
+    });
     Sweep();
     if (pendingLoad_) {
         const SceneEntry* e = pendingLoad_;
@@ -604,7 +598,6 @@ void Runtime::Frame(double unscaledSeconds, bool draw) {
     }
     for (Subsystem* s : subsystems_) s->OnEndOfFrame(*this);
     if (store_) store_->Commit();
-    inFrame_ = false;
 
     // 8 draw
     if (draw)

@@ -20,8 +20,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -109,7 +111,7 @@ public:
     T* FindComponent() const {
         for (Component* c : updateOrder_)
             if (c && !c->gameObject().template_)
-                if (auto* p = dynamic_cast<T*>(c)) return p;
+                if (T* p = ComponentCast<T>(c)) return p;
         return nullptr;
     }
     // Root objects in creation order (templates excluded).
@@ -120,13 +122,16 @@ public:
             if (s.object && !s.object->template_) f(*s.object);
     }
     size_t objectCount() const { return liveObjects_; }
+    // Objects and components made so far (a frame that makes none spawned nothing).
+    uint64_t creations() const { return nextOrder_ - 1; }
 
     // --- scenes ----------------------------------------------------------------------------
     void RegisterScene(std::string name, int buildIndex, SceneBuilder builder);
     // Takes effect at the end of the frame; later steps of the calling handler run first.
     void LoadScene(std::string_view name);
     void LoadScene(int buildIndex);
-    // Boot's asynchronous load: the current frame finishes, the scene is built at its end.
+    // Not asynchronous: the name boot's component calls. Loads as LoadScene does, all at once at the
+    // end of the frame.
     void LoadSceneAsync(int buildIndex);
     // Builds a scene now (start-up and tests). Returns false when no such scene exists.
     bool LoadSceneNow(std::string_view name);
@@ -150,11 +155,18 @@ public:
     // --- services --------------------------------------------------------------------------
     void AddSubsystem(Subsystem* s);  // not owned; call before loading scenes; one runtime each
     void RemoveSubsystem(Subsystem* s);
+    // Components ask for their subsystem every frame: the answer per type is kept until the
+    // subsystems change.
     template <class T>
     T* GetSubsystem() const {
+        const void* key = &kSubsystemKey<std::remove_cv_t<T>>;
+        for (const auto& [k, s] : subsystemCache_)
+            if (k == key) return static_cast<T*>(s);
+        std::remove_cv_t<T>* found = nullptr;
         for (Subsystem* s : subsystems_)
-            if (auto* p = dynamic_cast<T*>(s)) return p;
-        return nullptr;
+            if ((found = dynamic_cast<std::remove_cv_t<T>*>(s))) break;
+        subsystemCache_.push_back({key, found});
+        return found;
     }
     void SetStore(Store* s) { store_ = s; }  // not owned
     Store* store() const { return store_; }
@@ -198,7 +210,6 @@ private:
     GameObject& NewObject(std::string name, GameObject* parent, bool asTemplate);
     void ComponentAttached(GameObject& o, Component& c);
     void Awaken(GameObject& o);              // Awake/OnEnable of an active object's components
-    void AwakenHierarchy(GameObject& root);  // recursively, for a new or newly active hierarchy
     void ActiveChanged(GameObject& o);       // recompute activeInHierarchy below o
     void MarkDestroy(GameObject& o);
     void Sweep();
@@ -208,17 +219,15 @@ private:
     const SceneEntry* FindScene(int buildIndex) const;
     void ResumeRoutines();
     bool RoutineAlive(const RoutineEntry& r) const;
-    void DestroyRoutine(RoutineEntry& r);
-    void TouchTransform(GameObject& o);
 
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     size_t liveObjects_ = 0;
-    std::vector<Component*> updateOrder_;  // creation order; null where swept (compacted)
-    bool updateOrderHasHoles_ = false;
+    std::vector<Component*> updateOrder_;  // creation order; a swept component is erased
     std::unordered_map<std::type_index, int> typeCounts_;
     uint64_t nextOrder_ = 1;
     std::vector<Component*> pendingStart_;
+    std::vector<Component*> starting_;  // the start phase's list, kept for its capacity
     std::vector<ObjectId> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
     std::vector<DelayedDestroy> delayed_;
@@ -229,10 +238,13 @@ private:
     const SceneEntry* pendingLoad_ = nullptr;
     std::string activeScene_;
     std::vector<Subsystem*> subsystems_;
+    template <class T>
+    static constexpr char kSubsystemKey = 0;  // its address names T in subsystemCache_
+    // GetSubsystem's answers: type key, and the subsystem (static_cast back to that type).
+    mutable std::vector<std::pair<const void*, void*>> subsystemCache_;
     Store* store_ = nullptr;
     TimeState time_;
     bool quitRequested_ = false;
-    bool inFrame_ = false;
     Runtime* previous_ = nullptr;
 };
 

@@ -48,6 +48,13 @@ void PhysicsSystem::Impl::ResolveOwner(ColliderRecord& cr) {
     }
 }
 
+uint64_t PhysicsSystem::Impl::ChainVersion(const ColliderRecord& cr, const BodyRecord& owner) {
+    uint64_t v = 0;
+    for (const GameObject* g = cr.object; g && g != owner.object; g = g->transform().parent())
+        v = std::max(v, g->transform().localVersion());
+    return v;
+}
+
 ShapeKey PhysicsSystem::Impl::ComputeShape(const ColliderRecord& cr, const BodyRecord& owner) const {
     const Collider2D& c = *cr.col;
     // Collider-local units to the body's frame (which has no scale).
@@ -125,15 +132,11 @@ void PhysicsSystem::Impl::SyncCollider(ColliderRecord& cr) {
     const uint64_t v = bodyRead ? cr.owner->seen : t.version();
     const bool versionChanged = v != cr.version;
     cr.version = v;
-    // The owner is looked for again when bodies came or went, or when the hierarchy may have
-    // changed: not for a collider whose body is on its own object, nor for one on a root
-    // object with a static body of its own.
-    const bool onOwnObject = cr.owner && cr.owner->object == cr.object;
-    bool lookAgain = cr.ownerDirty || cr.ownerEpoch != ownerEpoch;
-    if (!lookAgain && versionChanged)
-        lookAgain = !(onOwnObject && (cr.owner->rb || (cr.wasRoot && !t.parent())));
-    if (lookAgain) {
-        cr.wasRoot = !t.parent();
+    // The owner is looked for again when bodies came or went, or when some object changed its
+    // parent; a move changes neither.
+    const uint64_t hierarchy = Transform::hierarchyVersion();
+    if (cr.ownerDirty || cr.ownerEpoch != ownerEpoch || cr.hierarchy != hierarchy) {
+        cr.hierarchy = hierarchy;
         ResolveOwner(cr);
     }
     BodyRecord* owner = cr.owner;
@@ -153,16 +156,27 @@ void PhysicsSystem::Impl::SyncCollider(ColliderRecord& cr) {
     }
     cr.offset = c.offset;
     cr.trigger = c.isTrigger;
+    // On its body's own object the shape depends on the object's scale alone; below it, on the
+    // local poses between the collider and the body's object and on that object's scale (a move
+    // of the body, or of anything above it, changes neither).
     if (cr.fixture && !fieldsChanged) {
         if (!versionChanged) return;
-        // On its body's own object the shape depends on the object's scale alone.
         if (owner->object == cr.object) {
             const Vec2 lossy = t.lossyScale();
             if (lossy == cr.lossy) return;
             cr.lossy = lossy;
+        } else {
+            const uint64_t chain = ChainVersion(cr, *owner);
+            const Vec2 lossy = owner->object->transform().lossyScale();
+            if (chain == cr.chainVersion && lossy == cr.lossy) return;
+            cr.chainVersion = chain;
+            cr.lossy = lossy;
         }
     } else if (owner->object == cr.object) {
         cr.lossy = t.lossyScale();
+    } else {
+        cr.chainVersion = ChainVersion(cr, *owner);
+        cr.lossy = owner->object->transform().lossyScale();
     }
     const ShapeKey k = ComputeShape(cr, *owner);
     if (!cr.fixture || !(k == cr.shape)) BuildFixture(cr, k);

@@ -74,7 +74,9 @@ void PhysicsSystem::Impl::ForEachReceiver(const ColliderRecord& cr, const std::f
 }
 
 void PhysicsSystem::Impl::Deliver() {
-    std::vector<Event> list;
+    // The list moves out while handlers run (they may touch the world); its buffer comes back.
+    std::vector<Event> list = std::move(delivering);
+    list.clear();
     list.swap(events);
     for (const Event& e : list) {
         const ColliderRecord* sides[2][2] = {{e.a, e.b}, {e.b, e.a}};
@@ -88,6 +90,7 @@ void PhysicsSystem::Impl::Deliver() {
             }
         }
     }
+    delivering = std::move(list);
 }
 
 }  // namespace eng

@@ -15,6 +15,19 @@ void PhysicsSystem::Impl::Compact() {
     std::erase_if(joints, [](const auto& r) { return r->dead; });
 }
 
+void PhysicsSystem::Impl::ReserveLists() {
+    // A collider may get a body of its own: as many movers as records; a pair per collider, twice.
+    const size_t records = bodies.size() + colliders.size();
+    auto atLeast = [](auto& v, size_t n) {
+        if (v.capacity() < n) v.reserve(2 * n);
+    };
+    atLeast(movers, records);
+    atLeast(listed, colliders.size());
+    atLeast(dirtyPairs, 2 * colliders.size());
+    atLeast(manualPairs, 2 * colliders.size());
+    atLeast(events, 2 * colliders.size());
+}
+
 // Before each step (remaining = the frame's steps still to run, this one included) and each
 // press (remaining = 0: no moves by code are taken up, they wait for the steps).
 void PhysicsSystem::Impl::SyncStructure(int remaining) {
@@ -38,6 +51,7 @@ void PhysicsSystem::Impl::SyncStructure(int remaining) {
             (br.seen != br.version || br.driveSteps > 0 || br.type == Rigidbody2D::BodyType::Kinematic))
             SyncPose(br, remaining);
     }
+    const uint64_t hierarchy = Transform::hierarchyVersion();
     // Own static bodies may be added while looping: index.
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderRecord& cr = *colliders[i];
@@ -46,7 +60,7 @@ void PhysicsSystem::Impl::SyncStructure(int remaining) {
         // What SyncCollider would find, in short: nothing to do. A collider on its body's own
         // object that moved needs a look at the object's scale only.
         if (o && cr.fixture && o->object == cr.object && o->seenSync == syncNo && !cr.ownerDirty &&
-            cr.ownerEpoch == ownerEpoch && cr.col->enabled() && FieldsUnchanged(cr)) {
+            cr.ownerEpoch == ownerEpoch && cr.hierarchy == hierarchy && cr.col->enabled() && FieldsUnchanged(cr)) {
             if (o->seen == cr.version) continue;
             if (o->rb && cr.object->transform().lossyScale() == cr.lossy) {
                 cr.version = o->seen;
@@ -89,7 +103,7 @@ void PhysicsSystem::SetGravity(Vec2 g) { impl_->world.SetGravity({g.x, g.y}); }
 
 void PhysicsSystem::OnComponentAdded(Component& c) {
     Impl& s = *impl_;
-    if (auto* rb = dynamic_cast<Rigidbody2D*>(&c)) {
+    if (auto* rb = ComponentCast<Rigidbody2D>(&c)) {
         auto rec = std::make_unique<BodyRecord>();
         rec->rb = rb;
         rec->object = &c.gameObject();
@@ -98,15 +112,18 @@ void PhysicsSystem::OnComponentAdded(Component& c) {
         rb->link_.cell = rec->cell;
         s.bodies.push_back(std::move(rec));
         ++s.ownerEpoch;
-    } else if (auto* col = dynamic_cast<Collider2D*>(&c)) {
+        s.ReserveLists();
+    } else if (auto* col = ComponentCast<Collider2D>(&c)) {
         auto rec = std::make_unique<ColliderRecord>();
         rec->col = col;
         rec->object = &c.gameObject();
         rec->serial = s.nextSerial++;
         rec->cell = std::make_shared<ColliderRecord*>(rec.get());
+        rec->neighbours.reserve(kNeighbourReserve);  // now, not in the step that first lists it
         col->link_.cell = rec->cell;
         s.colliders.push_back(std::move(rec));
-    } else if (auto* hinge = dynamic_cast<HingeJoint2D*>(&c)) {
+        s.ReserveLists();
+    } else if (auto* hinge = ComponentCast<HingeJoint2D>(&c)) {
         auto rec = std::make_unique<JointRecord>();
         rec->system = &s;
         rec->hinge = hinge;
@@ -120,13 +137,13 @@ void PhysicsSystem::OnComponentAdded(Component& c) {
 
 void PhysicsSystem::OnComponentRemoved(Component& c) {
     Impl& s = *impl_;
-    if (auto* rb = dynamic_cast<Rigidbody2D*>(&c)) {
+    if (auto* rb = ComponentCast<Rigidbody2D>(&c)) {
         BodyRecord* rec = rb->link_.get();
         if (!rec) return;
         s.DestroyBody(*rec);
         *rec->cell = nullptr;
         ++s.ownerEpoch;
-    } else if (auto* col = dynamic_cast<Collider2D*>(&c)) {
+    } else if (auto* col = ComponentCast<Collider2D>(&c)) {
         ColliderRecord* rec = col->link_.get();
         if (!rec) return;
         if (rec->ownsBody && rec->owner) {
@@ -140,7 +157,7 @@ void PhysicsSystem::OnComponentRemoved(Component& c) {
         rec->dead = true;
         s.anyDead = true;
         *rec->cell = nullptr;
-    } else if (auto* hinge = dynamic_cast<HingeJoint2D*>(&c)) {
+    } else if (auto* hinge = ComponentCast<HingeJoint2D>(&c)) {
         JointRecord* rec = hinge->link_.get();
         if (!rec) return;
         s.DestroyJoint(*rec);

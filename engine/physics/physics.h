@@ -98,15 +98,6 @@ public:
     // to walls turn it on.
     bool useFullKinematicContacts = false;
 
-    void SetBodyType(BodyType t) { bodyType = t; }
-    void SetMass(float kg) { mass = kg; }
-    void SetGravityScale(float s) { gravityScale = s; }
-    void SetLinearDamping(float d) { linearDamping = d; }
-    void SetAngularDamping(float d) { angularDamping = d; }
-    void SetFixedRotation(bool on) { fixedRotation = on; }
-    void SetBullet(bool on) { bullet = on; }
-    void SetUseFullKinematicContacts(bool on) { useFullKinematicContacts = on; }
-
     Vec2 velocity() const;  // units/s
     void SetVelocity(Vec2 unitsPerSecond);
     float angularVelocity() const;  // degrees/s, counter-clockwise
@@ -133,8 +124,6 @@ public:
     Vec2 offset{};           // centre in the object's local units (scaled with the object)
     bool isTrigger = false;  // reports OnTriggerEnter2D, lets bodies pass through, weighs nothing
 
-    void SetOffset(Vec2 o) { offset = o; }
-    void SetTrigger(bool on) { isTrigger = on; }
 
     // The body it belongs to, or null when it has a static body of its own.
     Rigidbody2D* attachedRigidbody() const { return gameObject().GetComponentInParent<Rigidbody2D>(); }
@@ -168,7 +157,6 @@ public:
     CircleCollider2D() { kind_ = Kind::Circle; }
 
     float radius = 0.5f;
-    void SetRadius(float r) { radius = r; }
 
     void Inspect(Fields& f) const override;
 };
@@ -192,8 +180,6 @@ public:
     float maxMotorTorque = 10000.f;  // N·m
 
     void SetConnectedBody(Rigidbody2D* body);
-    void SetUseLimits(bool on) { useLimits = on; }
-    void SetUseMotor(bool on) { useMotor = on; }
 
     // The force the joint applied to the connected body in the last step, newtons; zero without a
     // joint. A body hanging at rest feels its weight, upward.

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,6 +61,8 @@ inline constexpr double kStepSlack = 1e-7;
 // Margin of the boxes that keep each non-dynamic collider's neighbours (units): a collider that
 // stays within its box needs no new search for neighbours.
 inline constexpr float kNeighbourMargin = 0.5f;
+// Neighbours a collider has room for from its start (a course segment's parts see fewer).
+inline constexpr size_t kNeighbourReserve = 32;
 
 // To (-pi, pi]. Called for every move by code: no library call for the usual magnitudes.
 inline float WrapPi(float radians) {
@@ -221,12 +224,14 @@ struct ColliderRecord {
     b2Fixture* fixture = nullptr;
     ShapeKey shape;
     uint64_t version = 0;
-    bool wasRoot = false;  // its object had no parent when the owner was last looked for
-    // Field values and scale last looked at.
+    uint64_t hierarchy = 0;  // Transform::hierarchyVersion() when the owner was last looked for
+    // Field values and scale last looked at: the object's own lossy scale on its body's object,
+    // else the body object's, with ChainVersion of the objects in between.
     Vec2 size{}, offset{};
     float radius = 0.f;
     bool trigger = false;
     Vec2 lossy{};
+    uint64_t chainVersion = 0;
     // On a non-dynamic body: its box (its AABB when listed, grown by kNeighbourMargin) and the
     // non-dynamic colliders of other bodies whose boxes overlap it.
     bool listed = false;
@@ -291,7 +296,10 @@ public:
         bool dirty = false;
         Vec2 point{};
     };
-    std::unordered_map<uint64_t, PairState> pairs;
+    // Pairs come and go as contacts begin and end: their nodes return to a pool and are taken
+    // again from it, so a step allocates only while the number of pairs grows.
+    std::pmr::unsynchronized_pool_resource pairPool;
+    std::pmr::unordered_map<uint64_t, PairState> pairs{&pairPool};
     std::vector<uint64_t> dirtyPairs;
     std::vector<uint64_t> manualPairs;
     uint64_t manualStamp = 0;
@@ -310,6 +318,7 @@ public:
         bool trigger;
     };
     std::vector<Event> events;
+    std::vector<Event> delivering;  // Deliver's list; kept for its capacity
 
     static uint64_t Key(const ColliderRecord* x, const ColliderRecord* y) {
         const uint32_t lo = std::min(x->serial, y->serial), hi = std::max(x->serial, y->serial);
@@ -330,6 +339,9 @@ public:
 
     // --- physics.cpp: the sync before each step and each press ----------------------------
     void Compact();
+    // Grows the step's lists as records come (in the frame that adds a component), so that a
+    // step allocates nothing for them.
+    void ReserveLists();
     void SyncStructure(int remaining);
     void Step(float dt) {
         stepDt = dt;
@@ -384,6 +396,8 @@ public:
     void DestroyFixture(ColliderRecord& cr);
     BodyRecord* OwnBody(ColliderRecord& cr);
     void ResolveOwner(ColliderRecord& cr);
+    // The latest local change of the objects from the collider's up to (not with) its body's.
+    static uint64_t ChainVersion(const ColliderRecord& cr, const BodyRecord& owner);
     ShapeKey ComputeShape(const ColliderRecord& cr, const BodyRecord& owner) const;
     void BuildFixture(ColliderRecord& cr, const ShapeKey& k);
     void SyncCollider(ColliderRecord& cr);

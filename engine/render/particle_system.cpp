@@ -17,6 +17,8 @@ constexpr float kGravity = 9.81f;  // world units/s², the physics default
 
 void ParticleSystem::Awake() {
     if (playOnAwake) playing_ = true;
+    // Room for the cap now, when the effect is made: a burst later allocates nothing.
+    particles_.reserve(static_cast<size_t>(std::max(0, maxParticles)));
 }
 
 void ParticleSystem::Update() { Simulate(runtime().time().deltaTime); }

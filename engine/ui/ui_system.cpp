@@ -149,19 +149,19 @@ ui::CanvasSpace UISystem::canvasSpace() const {
 }
 
 void UISystem::OnComponentAdded(Component& c) {
-    if (auto* canvas = dynamic_cast<Canvas*>(&c)) {
+    if (auto* canvas = ComponentCast<Canvas>(&c)) {
         canvases_.push_back({canvas, nextSeq_++});
-    } else if (auto* button = dynamic_cast<Button*>(&c)) {
+    } else if (auto* button = ComponentCast<Button>(&c)) {
         buttons_.push_back(button);
     }
 }
 
 void UISystem::OnComponentRemoved(Component& c) {
-    if (auto* canvas = dynamic_cast<Canvas*>(&c)) {
+    if (auto* canvas = ComponentCast<Canvas>(&c)) {
         std::erase_if(canvases_, [&](const CanvasEntry& e) { return e.canvas == canvas; });
-    } else if (auto* button = dynamic_cast<Button*>(&c)) {
+    } else if (auto* button = ComponentCast<Button>(&c)) {
         std::erase(buttons_, button);
-    } else if (auto* text = dynamic_cast<Text*>(&c)) {
+    } else if (auto* text = ComponentCast<Text>(&c)) {
         if (auto it = pictures_.find(text); it != pictures_.end()) {
             if (it->second.texture) graveyard_.push_back(it->second);
             pictures_.erase(it);
@@ -214,8 +214,8 @@ void UISystem::Walk(const ui::CanvasSpace& space, bool pressedLook, F&& visit) c
 
 bool UISystem::IsHit(const Component& c) const {
     if (!c.enabled()) return false;
-    if (auto* img = dynamic_cast<const Image*>(&c)) return img->raycastTarget;
-    if (auto* txt = dynamic_cast<const Text*>(&c)) return txt->raycastTarget;
+    if (auto* img = ComponentCast<const Image>(&c)) return img->raycastTarget;
+    if (auto* txt = ComponentCast<const Text>(&c)) return txt->raycastTarget;
     return false;
 }
 
@@ -245,7 +245,7 @@ Button* UISystem::ButtonOn(Component* hit) {
     if (!hit) return nullptr;
     for (GameObject* o = &hit->gameObject(); o; o = o->transform().parent())
         for (const auto& c : o->components())
-            if (auto* b = dynamic_cast<Button*>(c.get()); b && b->enabled()) return b;
+            if (auto* b = ComponentCast<Button>(c.get()); b && b->enabled()) return b;
     return nullptr;
 }
 
@@ -465,9 +465,9 @@ void UISystem::Draw(const DrawTarget& t) {
         const ui::Rect unscaled{0.f, 0.f, f.rect.w * space.scale, f.rect.h * space.scale};
         for (const auto& c : o.components()) {
             if (!c || !c->enabled()) continue;
-            if (auto* img = dynamic_cast<const Image*>(c.get())) {
+            if (auto* img = ComponentCast<const Image>(c.get())) {
                 DrawImage(*img, screen, unscaled, t);
-            } else if (auto* txt = dynamic_cast<const Text*>(c.get())) {
+            } else if (auto* txt = ComponentCast<const Text>(c.get())) {
                 DrawText(*txt, screen, unscaled, f.toCanvas.scale, space.scale, t);
             }
         }
