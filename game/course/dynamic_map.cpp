@@ -66,7 +66,7 @@ void DynamicMap::Update() {
     n = NewestPosition();
     if (px > n.x - kLookahead && distance > gm->distanceGame && onceTime) {
         if (const eng::GameObject* prefab = endGameObject.get())
-            runtime().Clone(*prefab, {n.x + (beforeScale + kEndScale) * deltaXScale1, n.y, n.z}, 0.f);
+            finishLine = runtime().Clone(*prefab, {n.x + (beforeScale + kEndScale) * deltaXScale1, n.y, n.z}, 0.f);
         onceTime = false;
     }
 

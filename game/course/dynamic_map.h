@@ -28,6 +28,7 @@ public:
     std::vector<eng::Ref<eng::GameObject>> listMainTrap;  // after set-up: the newest segment only
     std::vector<eng::Ref<eng::GameObject>> listDestroy;   // every segment not yet destroyed, oldest first
     eng::Ref<eng::GameObject> endGameObject;            // template of the finish line, cloned once
+    eng::Ref<eng::GameObject> finishLine;               // its clone, once placed
 
     // The five scale types: a segment's scale and the four offsets of its parts (local units).
     static constexpr int kScaleTypes = 5;
