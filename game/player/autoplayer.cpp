@@ -40,12 +40,9 @@ const float kDiamondReachSq = DiamondReachSq();
 
 bool Live(const eng::GameObject* o) { return o && o->activeInHierarchy() && !o->markedForDestroy(); }
 
-// The entries of a list sorted by x that lie within `reach` of x: [lo, hi). The body moves a
-// little each step, so the window slides a little.
-struct Window {
-    size_t lo = 0, hi = 0;
-};
-template <class T, class XOf>
+// Moves a window onto the entries within `reach` of x. The body moves a little each step, so the
+// window slides a little.
+template <class T, class XOf, class Window>
 void Slide(const std::vector<T>& v, Window& w, float x, float reach, XOf xOf) {
     const float from = x - reach, to = x + reach;
     while (w.lo > 0 && xOf(v[w.lo - 1]) >= from) --w.lo;
@@ -347,6 +344,40 @@ void Autoplayer::ReadCourse(eng::Vec2 p) {
     for (const Bar& q : course.bars) course.barReach = std::max(course.barReach, q.halfWidth + kFarRoom + 0.01f);
 }
 
+float Autoplayer::Room(const Course& course, eng::Vec2 rel, Windows& w) {
+    // Only hazards near the body's x are looked at: the lists are sorted by x, and each window
+    // slides along with the body. Hazards with more room than kFarRoom change no score, so they
+    // are passed over before taking a root.
+    float clear = std::min(rel.y - course.floorY, course.ceilingY - rel.y);
+    Slide(course.circles, w.circles, rel.x, course.circleReach, [](const Circle& c) { return c.centre.x; });
+    for (size_t k = w.circles.lo; k < w.circles.hi; ++k) {
+        const Circle& c = course.circles[k];
+        const eng::Vec2 d = rel - c.centre;
+        const float sq = d.x * d.x + d.y * d.y;
+        if (sq < c.farSq) clear = std::min(clear, std::sqrt(sq) - c.radius);
+    }
+    Slide(course.bars, w.bars, rel.x, course.barReach, [](const Bar& q) { return q.x; });
+    for (size_t k = w.bars.lo; k < w.bars.hi; ++k) {
+        const Bar& q = course.bars[k];
+        const float dy = rel.y < q.y0 ? q.y0 - rel.y : (rel.y > q.y1 ? rel.y - q.y1 : 0.f);
+        const float dx = std::max(std::abs(rel.x - q.x) - q.halfWidth, 0.f);
+        if (dx > kFarRoom || dy > kFarRoom) continue;
+        if (dy == 0.f && std::abs(rel.x - q.x) < q.halfWidth) clear = std::min(clear, -1.f);
+        else clear = std::min(clear, std::sqrt(dx * dx + dy * dy));
+    }
+    return clear;
+}
+
+float Autoplayer::RoomAt(eng::Runtime& rt, eng::Vec2 at) {
+    rt_ = &rt;
+    ThrowHook* th = ThrowHook::Instance;
+    if (!th) return std::numeric_limits<float>::infinity();
+    FollowCourse(*th);
+    ReadCourse(at);
+    Windows windows;
+    return Room(course_, at, windows);
+}
+
 Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook,
                                          float flight, float drift) const {
     constexpr float dt = 1.f / 30.f;
@@ -356,7 +387,7 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
     float ropeLen = -1.f;
     if (hook && flight <= 0.f) ropeLen = (*hook - body).Length();
     uint64_t taken = 0;  // bit k: diamond k picked up on the way (the first 64 by x)
-    Window circles, bars, diamonds;
+    Windows windows;
     float t = 0.f;
     for (int i = 0; i < kSteps; ++i) {
         t += dt;
@@ -376,30 +407,13 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
         const eng::Vec2 rel{body.x + drift * t, body.y + drift * t};
         // The room around the body. Hazards with more room than kClearEnough change no score,
         // so they are passed over before taking a root; a hit is room of none.
-        // Only hazards near the body's x are looked at: the lists are sorted by x, and each
-        // window slides along with the body.
-        float clear = std::min(rel.y - course.floorY, course.ceilingY - rel.y);
-        Slide(course.circles, circles, rel.x, course.circleReach, [](const Circle& c) { return c.centre.x; });
-        for (size_t k = circles.lo; k < circles.hi; ++k) {
-            const Circle& c = course.circles[k];
-            const eng::Vec2 d = rel - c.centre;
-            const float sq = d.x * d.x + d.y * d.y;
-            if (sq < c.farSq) clear = std::min(clear, std::sqrt(sq) - c.radius);
-        }
-        Slide(course.bars, bars, rel.x, course.barReach, [](const Bar& q) { return q.x; });
-        for (size_t k = bars.lo; k < bars.hi; ++k) {
-            const Bar& q = course.bars[k];
-            const float dy = rel.y < q.y0 ? q.y0 - rel.y : (rel.y > q.y1 ? rel.y - q.y1 : 0.f);
-            const float dx = std::max(std::abs(rel.x - q.x) - q.halfWidth, 0.f);
-            if (dx > kFarRoom || dy > kFarRoom) continue;
-            if (dy == 0.f && std::abs(rel.x - q.x) < q.halfWidth) clear = std::min(clear, -1.f);
-            else clear = std::min(clear, std::sqrt(dx * dx + dy * dy));
-        }
+        const float clear = Room(course, rel, windows);
         if (clear <= 0.f) {
             out.hitAt = t;
             return out;
         }
         out.minClear = std::min(out.minClear, clear);
+        Window& diamonds = windows.diamonds;
         Slide(course.diamonds, diamonds, rel.x, kDiamondReach + 0.01f, [](eng::Vec2 d) { return d.x; });
         for (size_t k = diamonds.lo; k < std::min<size_t>(diamonds.hi, 64); ++k) {
             const eng::Vec2 d = rel - course.diamonds[k];
@@ -490,6 +504,9 @@ void Autoplayer::Swing() {
     }
     const bool keepSafe = keepScore > -50.f;
     if (keepSafe && sinceThrow_ < minThrowFrames) return;
+    // While the rope it has is safe, a better throw is looked for at every searchEvery-th
+    // decision only: most of the planning, for a throw a few frames later.
+    if (keepSafe && !stalled && ++safeDecisions_ % searchEvery != 0) return;
 
     // Candidate hooks: over the next gaps (arcs through them) and a fan ahead of the body.
     std::vector<eng::Vec2>& candidates = candidates_;

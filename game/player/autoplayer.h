@@ -44,6 +44,11 @@ public:
 
     void OnInputPhase(eng::Runtime& rt) override;
 
+    // The room the planner sees for the body's centre at `at` in the course as it stands: world
+    // units to the nearest bound or hazard (the body's radius and a margin taken off), negative
+    // inside one. Hazards with more room than kFarRoom are not looked at (no plan scores more).
+    float RoomAt(eng::Runtime& rt, eng::Vec2 at);
+
 private:
     // A gap the body can swing through: its centre and the half-height free of hazards for the
     // body's centre (the body's radius already taken off).
@@ -124,6 +129,7 @@ private:
     static constexpr float kAboveLineWeight = 0.8f, kAboveSlack = 1.5f;
     static constexpr float kBetterBy = 0.6f;  // score (units of progress) a throw must win by
     int minThrowFrames = 14;                  // frames between throws while the swing is safe
+    int searchEvery = 3;                      // decisions per search for a throw while the swing is safe
 
     void Tap(eng::Vec3 world, eng::PointerButton button = eng::PointerButton::Primary);
     void TapScreen(eng::Vec2 screen, eng::PointerButton button);  // down now, up in the next frame
@@ -135,6 +141,14 @@ private:
     void FollowCourse(ThrowHook& player);
     void Track(const eng::GameObject& segment);
     void ReadCourse(eng::Vec2 body);  // into course_
+    // The entries of a list sorted by x that lie within reach of the body's x: [lo, hi).
+    struct Window {
+        size_t lo = 0, hi = 0;
+    };
+    struct Windows {
+        Window circles, bars, diamonds;
+    };
+    static float Room(const Course& course, eng::Vec2 rel, Windows& w);
     // The body's next 2.2 s: on a rigid rope from `hook` (caught after `flight` seconds, the
     // speed along the rope lost then), or falling free.
     Outcome Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook, float flight,
@@ -151,6 +165,7 @@ private:
     int menuPanels_ = -1;       // which menu panels showed at the last decision (bits)
     int menuIdle_ = 0;          // frames since they last changed
     int sinceThrow_ = 0;        // frames since the last throw
+    int safeDecisions_ = 0;     // decisions at which a throw could have been looked for
     eng::Ref<ThrowHook> runPlayer_;  // the player of the run being measured
     float bestX_ = 0.f;         // the body's x when it last gained ground
     int sinceProgress_ = -1;    // frames since then; negative: not measured yet in this scene
