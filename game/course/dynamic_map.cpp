@@ -46,7 +46,11 @@ void DynamicMap::Update() {
         const int type = DiferenceANumber(beforeTypeScale);
         const float c = kScale[static_cast<size_t>(type)];
         const float g = kOffsets[static_cast<size_t>(type)][static_cast<size_t>(eng::Random::Range(0, 4))];
-        if (const eng::GameObject* prefab = mainTrap1.get()) {
+        const eng::GameObject* prefab = mainTrap1.get();
+        if (!moreTraps.empty())
+            if (const int k = eng::Random::Range(0, static_cast<int>(moreTraps.size()) + 1); k > 0)
+                prefab = moreTraps[static_cast<size_t>(k - 1)].get();
+        if (prefab) {
             eng::GameObject& clone =
                 runtime().Clone(*prefab, {n.x + (c + beforeScale) * deltaXScale1, n.y, n.z}, 0.f);
             if (eng::GameObject* upper = clone.transform().GetChild(0)) upper->transform().SetLocalPosition({0.f, g, 0.f});
@@ -66,7 +70,7 @@ void DynamicMap::Update() {
     n = NewestPosition();
     if (px > n.x - kLookahead && distance > gm->distanceGame && onceTime) {
         if (const eng::GameObject* prefab = endGameObject.get())
-            runtime().Clone(*prefab, {n.x + (beforeScale + kEndScale) * deltaXScale1, n.y, n.z}, 0.f);
+            finishLine = runtime().Clone(*prefab, {n.x + (beforeScale + kEndScale) * deltaXScale1, n.y, n.z}, 0.f);
         onceTime = false;
     }
 
@@ -82,7 +86,10 @@ void DynamicMap::Update() {
 }
 
 void DynamicMap::Inspect(eng::Fields& f) const {
-    f("firstMainTrap", firstMainTrap)("mainTrap1", mainTrap1)("listMainTrap", listMainTrap)(
+    f("firstMainTrap", firstMainTrap)("mainTrap1", mainTrap1);
+    // Written only when there are more: the dumps of a one-template course stay as they were.
+    if (!moreTraps.empty()) f("moreTraps", moreTraps);
+    f("listMainTrap", listMainTrap)(
         "listDestroy", listDestroy)("endGameObject", endGameObject)("count", count)("deltaXScale1", deltaXScale1)(
         "beforeScale", beforeScale)("beforeTypeScale", beforeTypeScale)("onceTime", onceTime);
 }

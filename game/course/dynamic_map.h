@@ -1,5 +1,7 @@
 // The endless course generator: clones trap segments ahead of the player, places the level's
 // finish line once at the target distance and removes old segments behind in batches of four.
+// Each new segment clones one of its templates: `mainTrap1` and any in `moreTraps` (a new kind of
+// hazard segment comes in as one more entry there; docs/course.md walks through one).
 //
 // A segment is an object whose centre is its position and whose children 0 and 1 are its upper
 // and lower parts; the generator places them g units above and below the centre (local units,
@@ -24,10 +26,14 @@ public:
     static inline DynamicMap* Instance = nullptr;
 
     eng::Ref<eng::GameObject> firstMainTrap;            // the hand-placed first segment
-    eng::Ref<eng::GameObject> mainTrap1;                // template of every further segment
+    eng::Ref<eng::GameObject> mainTrap1;                // template of further segments
+    // More segment templates, drawn evenly with mainTrap1 for each new segment (one draw after
+    // the segment's own). Empty: every segment is a mainTrap1, and no draw is made for it.
+    std::vector<eng::Ref<eng::GameObject>> moreTraps;
     std::vector<eng::Ref<eng::GameObject>> listMainTrap;  // after set-up: the newest segment only
     std::vector<eng::Ref<eng::GameObject>> listDestroy;   // every segment not yet destroyed, oldest first
     eng::Ref<eng::GameObject> endGameObject;            // template of the finish line, cloned once
+    eng::Ref<eng::GameObject> finishLine;               // its clone, once placed
 
     // The five scale types: a segment's scale and the four offsets of its parts (local units).
     static constexpr int kScaleTypes = 5;

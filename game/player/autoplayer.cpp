@@ -9,6 +9,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/ui/button.h"
+#include "game/course/dynamic_map.h"
 #include "game/course/hazards.h"
 #include "game/flow/game_manager.h"
 #include "game/player/player_templates.h"
@@ -27,22 +28,33 @@ constexpr float kDiamondReach = 0.3f;  // units from a diamond's centre at which
 constexpr float kCutRoom = 0.6f;  // units between the ropes where a tap cuts only the old one
 eng::Vec3 p3(eng::Vec2 v) { return {v.x, v.y, 0.f}; }
 
-// How far a lethal part reaches from its centre: its own circle and what orbits it.
-float Reach(const eng::GameObject& part) {
-    const eng::Vec2 scale = part.transform().lossyScale();
-    const float s = std::max(std::abs(scale.x), std::abs(scale.y));
-    float reach = 0.f;
-    if (const auto* c = part.GetComponent<eng::CircleCollider2D>()) reach = c->radius * s;
-    for (int i = 0; i < part.transform().childCount(); ++i) {
-        const eng::GameObject* child = part.transform().GetChild(i);
-        const auto* m = child ? child->GetComponent<ObjectMovement>() : nullptr;
-        if (!m || m->typeMovementMain != ObjectMovement::TypeMovementMain::RotationAtPoint) continue;
-        const float half = child->GetComponent<eng::BoxCollider2D>()
-                               ? 0.75f * child->GetComponent<eng::BoxCollider2D>()->size.x * s
-                               : 0.f;
-        reach = std::max(reach, (child->transform().position() - part.transform().position()).xy().Length() + half);
-    }
-    return reach;
+// The smallest squared distance whose root is kDiamondReach or more: a diamond within reach is
+// one whose squared distance is below it, exactly as a comparison of the roots decides.
+float DiamondReachSq() {
+    float sq = kDiamondReach * kDiamondReach;
+    while (std::sqrt(sq) >= kDiamondReach) sq = std::nextafter(sq, 0.f);
+    while (std::sqrt(sq) < kDiamondReach) sq = std::nextafter(sq, 1.f);
+    return sq;
+}
+const float kDiamondReachSq = DiamondReachSq();
+
+bool Live(const eng::GameObject* o) { return o && o->activeInHierarchy() && !o->markedForDestroy(); }
+
+// Moves a window onto the entries within `reach` of x. The body moves a little each step, so the
+// window slides a little.
+template <class T, class XOf, class Window>
+void Slide(const std::vector<T>& v, Window& w, float x, float reach, XOf xOf) {
+    const float from = x - reach, to = x + reach;
+    while (w.lo > 0 && xOf(v[w.lo - 1]) >= from) --w.lo;
+    while (w.lo < v.size() && xOf(v[w.lo]) < from) ++w.lo;
+    w.hi = std::max(w.hi, w.lo);
+    while (w.hi < v.size() && xOf(v[w.hi]) <= to) ++w.hi;
+    while (w.hi > w.lo && xOf(v[w.hi - 1]) > to) --w.hi;
+}
+
+bool Orbits(const eng::GameObject& o) {
+    const auto* m = o.GetComponent<ObjectMovement>();
+    return m && m->typeMovementMain == ObjectMovement::TypeMovementMain::RotationAtPoint;
 }
 
 }  // namespace
@@ -160,63 +172,210 @@ bool Autoplayer::PressOnPanels() {
     return true;
 }
 
-Autoplayer::Course Autoplayer::ReadCourse() const {
-    const ThrowHook* th = ThrowHook::Instance;
-    const eng::Vec2 p = th->transform().position().xy();
+void Autoplayer::FollowCourse(ThrowHook& player) {
+    if (courseOf_.get() != &player) {  // a new scene: find its own course once
+        courseOf_ = player;
+        for (SegmentView& view : segments_) view.segment = nullptr;
+        bounds_.clear();
+        finishes_.clear();
+        placedFinish_ = nullptr;
+        rt_->ForEachObject([&](const eng::GameObject& o) {
+            if (o.GetComponent<FinishGame>()) finishes_.emplace_back(o);
+            if (!o.GetComponent<DeathObject>()) return;
+            if (const eng::GameObject* segment = o.transform().parent())
+                Track(*segment);
+            else
+                bounds_.push_back({o, o.GetComponent<eng::BoxCollider2D>()});
+        });
+    }
+    const DynamicMap* map = DynamicMap::Instance;
+    if (!map) return;
+    for (const auto& segment : map->listDestroy)
+        if (const eng::GameObject* s = segment.get()) Track(*s);
+    const eng::GameObject* gate = map->finishLine.get();
+    if (gate && gate != placedFinish_.get()) {
+        placedFinish_ = gate;
+        if (const auto* finish = gate->GetComponentInChildren<FinishGame>(true)) finishes_.emplace_back(finish->gameObject());
+    }
+}
+
+void Autoplayer::Track(const eng::GameObject& segment) {
+    SegmentView* view = nullptr;
+    for (SegmentView& v : segments_) {
+        const eng::GameObject* s = v.segment.get();
+        if (s == &segment) return;  // already followed
+        if (!s && !view) view = &v;
+    }
+    if (!view) view = &segments_.emplace_back();
+    view->segment = segment;
+    view->partCount = 0;
+    view->diamonds.clear();
+    // Lethal parts are the segment's own children; diamonds may sit anywhere inside it.
+    auto findDiamonds = [&](const eng::GameObject& o, auto& self) -> void {
+        if (o.GetComponent<Coin>()) view->diamonds.emplace_back(o);
+        for (int i = 0; i < o.transform().childCount(); ++i)
+            if (const eng::GameObject* child = o.transform().GetChild(i)) self(*child, self);
+    };
+    findDiamonds(segment, findDiamonds);
+    for (int i = 0; i < segment.transform().childCount(); ++i) {
+        const eng::GameObject* child = segment.transform().GetChild(i);
+        if (!child || !child->GetComponent<DeathObject>()) continue;
+        if (view->partCount == view->parts.size()) view->parts.emplace_back();
+        Part& part = view->parts[view->partCount++];
+        part.object = child;
+        part.circle = child->GetComponent<eng::CircleCollider2D>();
+        part.box = child->GetComponent<eng::BoxCollider2D>();
+        const auto* m = child->GetComponent<ObjectMovement>();
+        part.turns = m && (m->movementObject == ObjectMovement::TypeMovementObject::Rotation || Orbits(*child));
+        part.orbiters.clear();
+        part.posts.clear();
+        for (int k = 0; k < child->transform().childCount(); ++k) {
+            const eng::GameObject* c = child->transform().GetChild(k);
+            if (!c) continue;
+            const auto* box = c->GetComponent<eng::BoxCollider2D>();
+            if (Orbits(*c)) part.orbiters.push_back({c, box});
+            if (box && !c->GetComponent<eng::Rigidbody2D>()) part.posts.emplace_back(box);
+        }
+    }
+}
+
+void Autoplayer::ReadCourse(eng::Vec2 p) {
     constexpr float kNear = 9.f;  // world units: hazards farther than this cannot be reached in a plan
     const float margin = swing::kPlayerRadius + kSafety;
-    Course course;
+    Course& course = course_;
+    course.gates.clear();
+    course.circles.clear();
+    course.bars.clear();
+    course.diamonds.clear();
     course.floorY = -std::numeric_limits<float>::infinity();
     course.ceilingY = std::numeric_limits<float>::infinity();
-    rt_->ForEachObject([&](const eng::GameObject& o) {
-        if (!o.activeInHierarchy() || o.markedForDestroy()) return;
-        const eng::Vec2 at = o.transform().position().xy();
-        if (o.GetComponent<FinishGame>()) {
-            course.gates.push_back({at, 3.f});
-            return;
-        }
-        if (o.GetComponent<Coin>()) {
-            if (std::abs(at.x - p.x) < kNear) course.diamonds.push_back(at);
-            return;
-        }
-        if (!o.GetComponent<DeathObject>()) return;
-        const eng::GameObject* segment = o.transform().parent();
-        if (!segment) {  // a bound: the nearest below is the floor, above the ceiling
-            const auto* box = o.GetComponent<eng::BoxCollider2D>();
-            const float half = box ? 0.5f * box->size.y * std::abs(o.transform().lossyScale().y) : 0.f;
-            if (at.y < p.y)
-                course.floorY = std::max(course.floorY, at.y + half + margin);
+    auto addCircle = [&](eng::Vec2 centre, float reach) {
+        const float r = reach + margin;
+        course.circles.push_back({centre, r, (r + kFarRoom) * (r + kFarRoom)});
+    };
+
+    for (const auto& ref : finishes_)
+        if (const eng::GameObject* o = ref.get(); Live(o)) course.gates.push_back({o->transform().position().xy(), 3.f});
+    // A bound: the nearest below is the floor, above the ceiling.
+    for (const Bound& bound : bounds_) {
+        const eng::GameObject* o = bound.object.get();
+        if (!Live(o)) continue;
+        const eng::Vec2 at = o->transform().position().xy();
+        const auto* box = bound.box.get();
+        const float half = box ? 0.5f * box->size.y * std::abs(o->transform().lossyScale().y) : 0.f;
+        if (at.y < p.y)
+            course.floorY = std::max(course.floorY, at.y + half + margin);
+        else
+            course.ceilingY = std::min(course.ceilingY, at.y - half - margin);
+    }
+
+    for (const SegmentView& view : segments_) {
+        const eng::GameObject* segment = view.segment.get();
+        if (!segment) continue;
+        for (const auto& ref : view.diamonds)
+            if (const eng::GameObject* o = ref.get(); Live(o)) {
+                const eng::Vec2 at = o->transform().position().xy();
+                if (std::abs(at.x - p.x) < kNear) course.diamonds.push_back(at);
+            }
+        // The gap between the lethal parts above the segment's centre and those below it.
+        const eng::Vec2 centre = segment->transform().position().xy();
+        float top = std::numeric_limits<float>::infinity(), bottom = -top;
+        for (size_t i = 0; i < view.partCount; ++i) {
+            const Part& part = view.parts[i];
+            const eng::GameObject* o = part.object.get();
+            if (!Live(o)) continue;
+            const eng::Transform& t = o->transform();
+            const eng::Vec2 at = t.position().xy();
+            if (std::abs(at.x - p.x) > kNear) continue;
+            // How far it reaches from its centre: its own shape and what orbits it.
+            const eng::Vec2 scale = t.lossyScale();
+            const float s = std::max(std::abs(scale.x), std::abs(scale.y));
+            float reach = 0.f;
+            if (const auto* c = part.circle.get()) reach = c->radius * s;
+            for (const Orbiter& orbiter : part.orbiters)
+                if (const eng::GameObject* moon = orbiter.object.get()) {
+                    const auto* box = orbiter.box.get();
+                    const float half = box ? 0.75f * box->size.x * s : 0.f;
+                    reach = std::max(reach, (moon->transform().position() - t.position()).xy().Length() + half);
+                }
+            float upDown = reach;  // how far it reaches up and down, for the gap
+            if (const auto* box = part.box.get(); box && !part.circle.get()) {
+                const float hw = 0.5f * box->size.x * std::abs(scale.x), hh = 0.5f * box->size.y * std::abs(scale.y);
+                const eng::Vec2 c = t.TransformPoint(box->offset);
+                if (part.turns) {
+                    reach = std::max(reach, std::sqrt(hw * hw + hh * hh));
+                    upDown = reach;
+                } else {  // as it stands, turned or not
+                    const float rad = t.rotation() * 0.017453292f;
+                    const float cs = std::abs(std::cos(rad)), sn = std::abs(std::sin(rad));
+                    const float ex = cs * hw + sn * hh, ey = sn * hw + cs * hh;
+                    course.bars.push_back({c.x, c.y - ey - margin, c.y + ey + margin, ex + margin});
+                    upDown = std::max(upDown, ey + std::abs(c.y - at.y));
+                }
+            }
+            if (reach > 0.f) addCircle(at, reach);
+            // The posts it stands on (solid: a swing that meets one is thrown off its line).
+            for (const BoxRef& ref : part.posts)
+                if (const eng::BoxCollider2D* box = ref.get()) {
+                    const eng::GameObject* post = &box->gameObject();
+                    const eng::Vec2 ps = post->transform().lossyScale();
+                    const eng::Vec2 c = post->transform().position().xy();
+                    const float halfH = 0.5f * box->size.y * std::abs(ps.y);
+                    course.bars.push_back({c.x, c.y - halfH, c.y + halfH, 0.5f * box->size.x * std::abs(ps.x) + margin});
+                }
+            if (at.y >= centre.y)
+                top = std::min(top, at.y - upDown);
             else
-                course.ceilingY = std::min(course.ceilingY, at.y - half - margin);
-            return;
+                bottom = std::max(bottom, at.y + upDown);
         }
-        if (std::abs(at.x - p.x) > kNear) return;
-        // A lethal part, what orbits it, and the post behind it (solid: a swing that meets it is
-        // thrown off its line).
-        const float reach = Reach(o);
-        course.circles.push_back({at, reach + margin});
-        const float side = at.y >= segment->transform().position().y ? 1.f : -1.f;
-        for (int i = 0; i < o.transform().childCount(); ++i) {
-            const eng::GameObject* post = o.transform().GetChild(i);
-            const auto* box = post ? post->GetComponent<eng::BoxCollider2D>() : nullptr;
-            if (!box || post->GetComponent<eng::Rigidbody2D>()) continue;
-            const eng::Vec2 scale = post->transform().lossyScale();
-            const eng::Vec2 c = post->transform().position().xy();
-            const float halfH = 0.5f * box->size.y * std::abs(scale.y);
-            course.posts.push_back({c.x, c.y - halfH, c.y + halfH, 0.5f * box->size.x * std::abs(scale.x) + margin});
-        }
-        // The gap, once per segment, from its first lethal part.
-        if (segment->transform().GetChild(0) != &o || side < 0.f) return;
-        const eng::GameObject* lower = segment->transform().GetChild(1);
-        if (!lower) return;
-        const float top = at.y - reach;
-        const float bottom = lower->transform().position().y + Reach(*lower);
-        course.gates.push_back({{segment->transform().position().x, 0.5f * (top + bottom)},
-                                0.5f * (top - bottom) - margin});
-    });
+        if (top < std::numeric_limits<float>::infinity() && bottom > -std::numeric_limits<float>::infinity())
+            course.gates.push_back({{centre.x, 0.5f * (top + bottom)}, 0.5f * (top - bottom) - margin});
+    }
     std::sort(course.gates.begin(), course.gates.end(),
               [](const Gate& a, const Gate& b) { return a.centre.x < b.centre.x; });
-    return course;
+    // By x, for the windows of Simulate; each window reaches as far as the widest entry.
+    std::sort(course.circles.begin(), course.circles.end(),
+              [](const Circle& a, const Circle& b) { return a.centre.x < b.centre.x; });
+    std::sort(course.bars.begin(), course.bars.end(), [](const Bar& a, const Bar& b) { return a.x < b.x; });
+    std::sort(course.diamonds.begin(), course.diamonds.end(),
+              [](eng::Vec2 a, eng::Vec2 b) { return a.x < b.x; });
+    course.circleReach = course.barReach = 0.f;
+    for (const Circle& c : course.circles) course.circleReach = std::max(course.circleReach, c.radius + kFarRoom + 0.01f);
+    for (const Bar& q : course.bars) course.barReach = std::max(course.barReach, q.halfWidth + kFarRoom + 0.01f);
+}
+
+float Autoplayer::Room(const Course& course, eng::Vec2 rel, Windows& w) {
+    // Only hazards near the body's x are looked at: the lists are sorted by x, and each window
+    // slides along with the body. Hazards with more room than kFarRoom change no score, so they
+    // are passed over before taking a root.
+    float clear = std::min(rel.y - course.floorY, course.ceilingY - rel.y);
+    Slide(course.circles, w.circles, rel.x, course.circleReach, [](const Circle& c) { return c.centre.x; });
+    for (size_t k = w.circles.lo; k < w.circles.hi; ++k) {
+        const Circle& c = course.circles[k];
+        const eng::Vec2 d = rel - c.centre;
+        const float sq = d.x * d.x + d.y * d.y;
+        if (sq < c.farSq) clear = std::min(clear, std::sqrt(sq) - c.radius);
+    }
+    Slide(course.bars, w.bars, rel.x, course.barReach, [](const Bar& q) { return q.x; });
+    for (size_t k = w.bars.lo; k < w.bars.hi; ++k) {
+        const Bar& q = course.bars[k];
+        const float dy = rel.y < q.y0 ? q.y0 - rel.y : (rel.y > q.y1 ? rel.y - q.y1 : 0.f);
+        const float dx = std::max(std::abs(rel.x - q.x) - q.halfWidth, 0.f);
+        if (dx > kFarRoom || dy > kFarRoom) continue;
+        if (dy == 0.f && std::abs(rel.x - q.x) < q.halfWidth) clear = std::min(clear, -1.f);
+        else clear = std::min(clear, std::sqrt(dx * dx + dy * dy));
+    }
+    return clear;
+}
+
+float Autoplayer::RoomAt(eng::Runtime& rt, eng::Vec2 at) {
+    rt_ = &rt;
+    ThrowHook* th = ThrowHook::Instance;
+    if (!th) return std::numeric_limits<float>::infinity();
+    FollowCourse(*th);
+    ReadCourse(at);
+    Windows windows;
+    return Room(course_, at, windows);
 }
 
 Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook,
@@ -227,7 +386,8 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
     out.maxX = body.x;
     float ropeLen = -1.f;
     if (hook && flight <= 0.f) ropeLen = (*hook - body).Length();
-    uint64_t taken = 0;  // bit i: diamond i picked up on the way (the first 64 near the body)
+    uint64_t taken = 0;  // bit k: diamond k picked up on the way (the first 64 by x)
+    Windows windows;
     float t = 0.f;
     for (int i = 0; i < kSteps; ++i) {
         t += dt;
@@ -245,24 +405,23 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
         }
         // The hazards as the body sees them: the course drifts down and left, the bounds sink.
         const eng::Vec2 rel{body.x + drift * t, body.y + drift * t};
-        float clear = std::min(rel.y - course.floorY, course.ceilingY - rel.y);
-        for (const Circle& c : course.circles) clear = std::min(clear, (rel - c.centre).Length() - c.radius);
-        for (const Post& q : course.posts) {
-            const float dy = rel.y < q.y0 ? q.y0 - rel.y : (rel.y > q.y1 ? rel.y - q.y1 : 0.f);
-            const float dx = std::max(std::abs(rel.x - q.x) - q.halfWidth, 0.f);
-            if (dy == 0.f && std::abs(rel.x - q.x) < q.halfWidth) clear = std::min(clear, -1.f);
-            else clear = std::min(clear, std::sqrt(dx * dx + dy * dy));
-        }
+        // The room around the body. Hazards with more room than kClearEnough change no score,
+        // so they are passed over before taking a root; a hit is room of none.
+        const float clear = Room(course, rel, windows);
         if (clear <= 0.f) {
             out.hitAt = t;
             return out;
         }
         out.minClear = std::min(out.minClear, clear);
-        for (size_t i = 0; i < std::min<size_t>(course.diamonds.size(), 64); ++i)
-            if (!(taken >> i & 1u) && (rel - course.diamonds[i]).Length() < kDiamondReach) {
-                taken |= uint64_t{1} << i;
+        Window& diamonds = windows.diamonds;
+        Slide(course.diamonds, diamonds, rel.x, kDiamondReach + 0.01f, [](eng::Vec2 d) { return d.x; });
+        for (size_t k = diamonds.lo; k < std::min<size_t>(diamonds.hi, 64); ++k) {
+            const eng::Vec2 d = rel - course.diamonds[k];
+            if (!(taken >> k & 1u) && d.x * d.x + d.y * d.y < kDiamondReachSq) {
+                taken |= uint64_t{1} << k;
                 ++out.diamonds;
             }
+        }
         out.maxX = std::max(out.maxX, rel.x);  // progress along the course
         out.endY = rel.y;
         out.endEnergy = rel.y + 0.5f * (v.x * v.x + v.y * v.y) / kGravity;
@@ -318,7 +477,9 @@ void Autoplayer::Swing() {
     sinceProgress_ += thinkEveryFrames;
     const bool stalled = sinceProgress_ > stallFrames;
 
-    const Course course = ReadCourse();
+    FollowCourse(*th);
+    ReadCourse(p);
+    const Course& course = course_;
     const float drift = th->isDeath ? 0.f : gm->speedGame;  // the course's speed down and to the left
     const bool resume = th->isContinue && th->isDeath;      // a respawn waits for its tap
     float lineY = p.y;  // the height of the gaps ahead
@@ -343,9 +504,13 @@ void Autoplayer::Swing() {
     }
     const bool keepSafe = keepScore > -50.f;
     if (keepSafe && sinceThrow_ < minThrowFrames) return;
+    // While the rope it has is safe, a better throw is looked for at every searchEvery-th
+    // decision only: most of the planning, for a throw a few frames later.
+    if (keepSafe && !stalled && ++safeDecisions_ % searchEvery != 0) return;
 
     // Candidate hooks: over the next gaps (arcs through them) and a fan ahead of the body.
-    std::vector<eng::Vec2> candidates;
+    std::vector<eng::Vec2>& candidates = candidates_;
+    candidates.clear();
     int gatesTried = 0;
     for (const Gate& g : course.gates) {
         if (g.centre.x < p.x + 0.5f) continue;
@@ -361,7 +526,8 @@ void Autoplayer::Swing() {
 
     // A tap on a rope cuts it instead of throwing: the ropes out (with their pressable overhang)
     // rule those points out.
-    std::vector<std::pair<eng::Vec2, eng::Vec2>> ropes;
+    std::vector<std::pair<eng::Vec2, eng::Vec2>>& ropes = ropes_;
+    ropes.clear();
     for (const auto& h : th->listCircle)
         if (const eng::GameObject* o = h.get()) {
             const eng::Vec2 a = o->transform().position().xy();

@@ -19,14 +19,15 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/ref.h"
 #include "engine/core/runtime.h"
 #include "engine/core/types.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 
 namespace game {
 
@@ -43,6 +44,11 @@ public:
 
     void OnInputPhase(eng::Runtime& rt) override;
 
+    // The room the planner sees for the body's centre at `at` in the course as it stands: world
+    // units to the nearest bound or hazard (the body's radius and a margin taken off), negative
+    // inside one. Hazards with more room than kFarRoom are not looked at (no plan scores more).
+    float RoomAt(eng::Runtime& rt, eng::Vec2 at);
+
 private:
     // A gap the body can swing through: its centre and the half-height free of hazards for the
     // body's centre (the body's radius already taken off).
@@ -58,16 +64,50 @@ private:
     struct Circle {
         eng::Vec2 centre;
         float radius;  // the hazard's reach plus the body's radius and a margin
+        float farSq;   // squared distance from the centre past which the circle changes no score
     };
-    struct Post {
-        float x, y0, y1, halfWidth;  // a vertical bar; halfWidth includes the body's radius
+    // An upright box: a post (its half-width widened by the body's radius and a margin, its ends
+    // as they stand) or a lethal box that does not turn (widened on every side).
+    struct Bar {
+        float x, y0, y1, halfWidth;
     };
     struct Course {
         std::vector<Gate> gates;  // gaps and the finish line, by x
         std::vector<Circle> circles;
-        std::vector<Post> posts;
+        std::vector<Bar> bars;
         std::vector<eng::Vec2> diamonds;
         float floorY, ceilingY;   // where the body's centre may go, between the bounds
+        // Circles, bars and diamonds are sorted by x; past these x distances from the body no
+        // circle or bar changes a score.
+        float circleReach = 0.f, barReach = 0.f;
+    };
+    // The course's objects, looked up once and read at every decision: the segments come from the
+    // generator's lists as it clones them (and from the scene once, when the scene is new), so a
+    // decision reads a few dozen transforms and searches nothing. A view whose segment is gone is
+    // kept, with its lists' room, for the next segment.
+    using ObjectRef = eng::Ref<const eng::GameObject>;
+    using BoxRef = eng::Ref<const eng::BoxCollider2D>;
+    struct Orbiter {
+        ObjectRef object;
+        BoxRef box;  // null: it reaches no farther than its centre
+    };
+    struct Part {  // a lethal child of a segment
+        ObjectRef object;
+        eng::Ref<const eng::CircleCollider2D> circle;  // its shape: a circle,
+        BoxRef box;                                    // or a box
+        bool turns = false;            // it spins or orbits: planned as the circle it sweeps
+        std::vector<Orbiter> orbiters;  // children orbiting it: they reach out from it
+        std::vector<BoxRef> posts;      // its solid children without a body of their own
+    };
+    struct SegmentView {
+        ObjectRef segment;          // null: free
+        std::vector<Part> parts;    // the first partCount are this segment's
+        size_t partCount = 0;
+        std::vector<ObjectRef> diamonds;
+    };
+    struct Bound {
+        ObjectRef object;
+        BoxRef box;
     };
     struct Outcome {
         float hitAt = 1e30f;   // seconds until the body meets a hazard; none when huge
@@ -80,6 +120,7 @@ private:
     static constexpr float kDiamondWeight = 0.8f; // score per diamond picked up
     static constexpr float kClearWeight = 2.f;    // score per unit of room kept around the body...
     static constexpr float kClearEnough = 1.2f;   // ...up to this much room
+    static constexpr float kFarRoom = kClearEnough + 0.01f;  // room past which a hazard changes no score
     // Score lost per unit off the gaps' height. A swing never rises above the height its speed
     // carries it to, so a plan that ends without the energy to reach over the gaps' height is
     // marked down (a body under the gaps meets the next trap's lower part as the course sinks
@@ -88,6 +129,7 @@ private:
     static constexpr float kAboveLineWeight = 0.8f, kAboveSlack = 1.5f;
     static constexpr float kBetterBy = 0.6f;  // score (units of progress) a throw must win by
     int minThrowFrames = 14;                  // frames between throws while the swing is safe
+    int searchEvery = 3;                      // decisions per search for a throw while the swing is safe
 
     void Tap(eng::Vec3 world, eng::PointerButton button = eng::PointerButton::Primary);
     void TapScreen(eng::Vec2 screen, eng::PointerButton button);  // down now, up in the next frame
@@ -95,7 +137,18 @@ private:
     void Click(std::string_view name);
     bool PressOnPanels();
     void Swing();
-    Course ReadCourse() const;
+    // Finds the scene's course once a scene is new, then follows the generator's new segments.
+    void FollowCourse(ThrowHook& player);
+    void Track(const eng::GameObject& segment);
+    void ReadCourse(eng::Vec2 body);  // into course_
+    // The entries of a list sorted by x that lie within reach of the body's x: [lo, hi).
+    struct Window {
+        size_t lo = 0, hi = 0;
+    };
+    struct Windows {
+        Window circles, bars, diamonds;
+    };
+    static float Room(const Course& course, eng::Vec2 rel, Windows& w);
     // The body's next 2.2 s: on a rigid rope from `hook` (caught after `flight` seconds, the
     // speed along the rope lost then), or falling free.
     Outcome Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook, float flight,
@@ -112,9 +165,20 @@ private:
     int menuPanels_ = -1;       // which menu panels showed at the last decision (bits)
     int menuIdle_ = 0;          // frames since they last changed
     int sinceThrow_ = 0;        // frames since the last throw
+    int safeDecisions_ = 0;     // decisions at which a throw could have been looked for
     eng::Ref<ThrowHook> runPlayer_;  // the player of the run being measured
     float bestX_ = 0.f;         // the body's x when it last gained ground
     int sinceProgress_ = -1;    // frames since then; negative: not measured yet in this scene
+
+    // The course as found and as read; every buffer keeps its room from decision to decision.
+    eng::Ref<ThrowHook> courseOf_;  // the player whose scene the views below belong to
+    std::vector<SegmentView> segments_;
+    std::vector<Bound> bounds_;       // lethal roots: the floor and the ceiling
+    std::vector<ObjectRef> finishes_;  // objects carrying the finish line
+    ObjectRef placedFinish_;           // the generator's finish gate, once followed
+    Course course_;
+    std::vector<eng::Vec2> candidates_;
+    std::vector<std::pair<eng::Vec2, eng::Vec2>> ropes_;
 };
 
 }  // namespace game

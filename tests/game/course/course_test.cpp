@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -183,6 +185,26 @@ TEST_F(Generator, TwoHundredSegmentsStandEndToEndWithNoTypeTwiceInARow) {
         beforeType = type;
         before = s->transform().position();
     }
+}
+
+// A second template comes in as one entry: new segments clone either, each placed and spread
+// as any segment is.
+TEST_F(Generator, EachNewSegmentClonesOneOfItsTemplates) {
+    map->moreTraps.emplace_back(Segment(rt.CreateTemplate("mainTrap2")));
+    gm->distanceGame = GameManager::kEndlessDistance;
+    eng::Random::Seed(5);
+    std::map<std::string, int> clones;
+    for (int i = 1; i <= 40; ++i) {
+        eng::GameObject* s = Advance();
+        ASSERT_NE(s, nullptr);
+        ++clones[s->name];
+        const float g = s->transform().GetChild(0)->transform().localPosition().y;
+        EXPECT_GT(g, 0.f) << s->name;
+        EXPECT_EQ(s->transform().GetChild(1)->transform().localPosition().y, -g) << s->name;
+    }
+    EXPECT_EQ(clones.size(), 2u);
+    EXPECT_GT(clones["mainTrap1(Clone)"], 5);
+    EXPECT_GT(clones["mainTrap2(Clone)"], 5);
 }
 
 TEST_F(Generator, ATypeFourAfterTheFirstStandsAtThreePointThreeTwoFive) {

@@ -370,7 +370,7 @@ TEST_F(CourseScene, AnEndlessRunEndsOnTheCourseAndAutoplayReplaysIt) {
     Autoplay();
     // Left in the menu, it starts an endless run; the course grows ahead and sinks.
     ASSERT_TRUE(StepUntil([] { return GameManager::Instance->statusGame == GameManager::StatusGame::InGame; }, 300));
-    ASSERT_TRUE(StepUntil([] { return Player()->isDeath; }, 60 * 120));
+    ASSERT_TRUE(StepUntil([] { return Player()->isDeath; }, 60 * 600));
     EXPECT_NE(Player()->gameObjectDeath.get(), nullptr);
     EXPECT_TRUE(GameManager::Instance->canvasResult->activeSelf());
     const int died = Player()->distance;
@@ -380,6 +380,35 @@ TEST_F(CourseScene, AnEndlessRunEndsOnTheCourseAndAutoplayReplaysIt) {
     const eng::Ref<GameManager> before(GameManager::Instance);
     ASSERT_TRUE(StepUntil([&] { return !before; }, 300));
     ASSERT_TRUE(StepUntil([] { return Player() && !Player()->isDeath && Player()->distance > 3; }, 600));
+}
+
+// The planner sees every shape the course's lethal parts may have: the segment's circles and a
+// box hazard added to it (a new kind of segment needs nothing more for the autoplayer to avoid it).
+TEST_F(CourseScene, AutoplaySeesLethalCirclesAndBoxes) {
+    game::prefs::SetString(game::keys::Tutorial, "OK");
+    ASSERT_TRUE(rt.LoadSceneNow(game::kGameSceneName));
+    Step(3);
+    GameManager::Instance->ButtonClickEndlessMode();
+    Step(2);
+    eng::GameObject& segment = *game::DynamicMap::Instance->firstMainTrap;
+    eng::GameObject& bar = rt.CreateObject("Bar", &segment);  // 1 × 0.4, low in the gap
+    bar.transform().SetLocalPosition({0.f, -1.2f, 0.f});
+    bar.AddComponent<eng::BoxCollider2D>().size = {1.f, 0.4f};
+    bar.AddComponent<game::DeathObject>();
+    const eng::Vec2 c = segment.transform().position().xy();
+    const float saw = segment.transform().GetChild(0)->transform().position().y;
+    struct Case {
+        const char* what;
+        eng::Vec2 at;
+        bool free;
+    };
+    const Case cases[] = {
+        {"the upper saw", {c.x, saw}, false},
+        {"the box", {c.x, c.y - 1.2f}, false},
+        {"just beside the box", {c.x + 0.6f, c.y - 1.2f}, false},  // within the body's radius
+        {"the gap above the box", {c.x, c.y + 0.5f}, true},
+    };
+    for (const Case& k : cases) EXPECT_EQ(bot.RoomAt(rt, k.at) > 0.f, k.free) << k.what;
 }
 
 TEST_F(CourseScene, AutoplayCompletesTheTutorialAndReturnsToTheMenu) {
