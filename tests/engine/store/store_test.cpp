@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -682,6 +683,52 @@ TEST_F(StoreTest, FailedCommitIsRetriedAndAFreedDiskSavesAgain) {
     EXPECT_TRUE(Contains(diags_[1], "saved")) << diags_[1];
     EXPECT_EQ(Sql(Db(), "SELECT key, ivalue, length(svalue) FROM kv ORDER BY key"),
               (std::vector<std::string>{"TotalDiamonds|300|NULL", "big|NULL|300000"}));
+}
+
+// A disk full at launch leaves the save unopened; opening is tried again with the back-off of
+// a failed commit, so once space returns the changes of the session are saved, over the save
+// read at launch.
+TEST_F(StoreTest, FullDiskAtLaunchSavesOnceSpaceReturns) {
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "a save from earlier" : "no save yet");
+        const fs::path data = dir_ / (existing ? "existing" : "fresh");
+        if (existing) {
+            Store earlier(data, Sink());
+            earlier.SetInt("TotalDiamonds", 2500);
+            earlier.SetString("Tutorial", "OK");
+        }
+        diags_.clear();
+        FakeClock clock;
+        std::optional<Store> s;
+        {
+            FileSizeLimit full(0);
+            ASSERT_TRUE(full.ok());
+            s.emplace(data, Sink(), clock.get());
+            EXPECT_FALSE(s->persistent());
+            EXPECT_TRUE(s->savesFailing());
+            EXPECT_EQ(s->GetInt("TotalDiamonds"), existing ? 2500 : 0);
+            s->SetInt("TotalDiamonds", s->GetInt("TotalDiamonds") + 100);
+            clock.Advance(Store::kFirstRetry);
+            s->Commit();  // still full: tried again later, quietly
+            EXPECT_FALSE(s->persistent());
+        }
+        ASSERT_EQ(diags_.size(), 1u) << DiagText();
+        EXPECT_TRUE(Contains(diags_[0], "tried again")) << diags_[0];
+        s->SetInt("Level1", 1);
+        s->Commit();  // the doubled back-off has not passed
+        EXPECT_FALSE(s->persistent());
+        clock.Advance(2 * Store::kFirstRetry);
+        s->Commit();
+        EXPECT_TRUE(s->persistent());
+        EXPECT_FALSE(s->savesFailing());
+        ASSERT_EQ(diags_.size(), 2u) << DiagText();
+        EXPECT_TRUE(Contains(diags_[1], "progress is saved")) << diags_[1];
+        s.reset();
+        EXPECT_EQ(IntegrityCheck(data / "progress.db"), kOk);
+        EXPECT_EQ(Sql(data / "progress.db", "SELECT key, ivalue, svalue FROM kv ORDER BY key"),
+                  existing ? (std::vector<std::string>{"Level1|1|NULL", "TotalDiamonds|2600|NULL", "Tutorial|NULL|OK"})
+                           : (std::vector<std::string>{"Level1|1|NULL", "TotalDiamonds|100|NULL"}));
+    }
 }
 
 // The last commit, at quit, waits a bounded time for another process's lock; what still could
