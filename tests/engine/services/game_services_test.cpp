@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/services/local_game_services.h"
+#include "../store/file_size_limit.h"
 #include "services_fixture.h"
 
 namespace servicestest {
@@ -70,7 +71,8 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     LocalGameServices& Start(Mode mode, bool persistent = true) {
-        services.emplace(mode, TestCatalogue(), persistent ? dir : fs::path(), [this] { return now; });
+        services.emplace(mode, TestCatalogue(), persistent ? dir : fs::path(), [this] { return now; },
+                         eng::sqlitefile::Clock{[this] { return steady; }, {}});
         Link(*services);
         services->Initialize(eng::ClientConfiguration::Builder().Build());
         services->Activate();
@@ -98,6 +100,7 @@ protected:
 
     fs::path dir;
     int64_t now = kNoon;
+    std::chrono::steady_clock::time_point steady{std::chrono::hours(1)};  // paces the retries
     std::optional<LocalGameServices> services;
 };
 
@@ -144,6 +147,44 @@ TEST_F(GameServicesTest, ReportsThatThePlatformCannotTakeFailAndStoreNothing) {
         rt.RemoveSubsystem(&input);
         rt.RemoveSubsystem(&ui);
     }
+}
+
+// A report that meets a full disk is kept, shown, and written with its own time once the disk
+// has room, after the back-off of the progress store; none is lost or written twice.
+TEST_F(GameServicesTest, ReportsThatCannotBeWrittenAreKeptAndWrittenLater) {
+    using Backoff = eng::sqlitefile::Backoff;
+    LocalGameServices& s = Start(Mode::Online);
+    SignIn();
+    EXPECT_EQ(Score(120, "board-distance"), true);
+    {
+        FileSizeLimit full(1024);
+        ASSERT_TRUE(full.ok());
+        now += 60;
+        EXPECT_EQ(Score(130, "board-distance"), true) << "kept, not lost";
+        EXPECT_EQ(Progress("ach-1", 100.0), true);
+        EXPECT_EQ(s.unsentReports(), 2u);
+        steady += Backoff::kFirst;
+        Step();  // tried again: still full
+        EXPECT_EQ(s.unsentReports(), 2u);
+    }
+    EXPECT_EQ(Rows(db(), "SELECT score FROM scores"), (std::vector<std::string>{"120"}));
+    ASSERT_EQ(s.Scores("board-distance").size(), 2u);
+    EXPECT_EQ(s.Scores("board-distance")[0].score, 130) << "the screens show a kept report";
+    EXPECT_EQ(s.UnlockedAt("ach-1"), kNoon + 60);
+
+    now += 60;
+    EXPECT_EQ(Score(90, "board-distance"), true);  // joins the kept reports, in order
+    steady += 2 * Backoff::kFirst - std::chrono::milliseconds(1);
+    Step();
+    EXPECT_EQ(s.unsentReports(), 3u) << "written before the back-off has passed";
+    steady += std::chrono::milliseconds(1);
+    Step();
+    EXPECT_EQ(s.unsentReports(), 0u);
+    EXPECT_EQ(Rows(db(), "SELECT score, reported_at FROM scores ORDER BY rowid"),
+              (std::vector<std::string>{"120|1766491200", "130|1766491260", "90|1766491320"}));
+    EXPECT_EQ(Rows(db(), "SELECT achievement, unlocked_at FROM achievements"),
+              (std::vector<std::string>{"ach-1|1766491260"}));
+    EXPECT_EQ(s.Scores("board-distance").size(), 3u);
 }
 
 TEST_F(GameServicesTest, IdentifiersTheAccountDoesNotKnowAndBadProgressFail) {

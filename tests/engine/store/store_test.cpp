@@ -21,6 +21,8 @@
 #include <random>
 #include <sstream>
 
+#include "file_size_limit.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -619,29 +621,6 @@ TEST_F(StoreTest, FolderInPlaceOfTheDatabaseIsSetAside) {
     EXPECT_EQ(ReadFile(aside[0] / "inside"), "kept");
     EXPECT_EQ(Store(dir_, Sink()).GetInt("TotalDiamonds"), 5);
 }
-
-// Lowers the process's file-size limit for its lifetime; past it writes fail (EFBIG) as on a
-// full disk, for root too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ok_ = getrlimit(RLIMIT_FSIZE, &old_) == 0;
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        ok_ = ok_ && setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    void (*handler_)(int) = nullptr;
-    bool ok_ = false;
-};
 
 // A commit that fails on the disk keeps its changes and is tried again after a back-off, so a
 // freed disk saves them; meanwhile the store says saving is failing.
