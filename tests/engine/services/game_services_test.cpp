@@ -1,8 +1,6 @@
 // The game-services stand-in: sign-in and reports online and offline, what its database keeps
 // (and how a damaged one is set aside), and the two screens.
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -13,7 +11,7 @@
 #include <vector>
 
 #include "engine/services/local_game_services.h"
-#include "../store/file_size_limit.h"
+#include "../store/save_conditions.h"
 #include "services_fixture.h"
 
 namespace servicestest {
@@ -290,33 +288,18 @@ TEST_F(GameServicesTest, TwoGamesStartingTogetherOnADamagedFileLoseNoRecord) {
         fs::create_directories(dir);
         const std::string garbage = "damaged " + std::to_string(round);
         std::ofstream(db()) << garbage;
-        int go[2];
-        ASSERT_EQ(pipe(go), 0);
-        pid_t pids[2];
-        for (int child = 0; child < 2; ++child) {
-            pids[child] = fork();
-            ASSERT_GE(pids[child], 0);
-            if (pids[child] == 0) {
-                close(go[1]);
-                char c;
-                if (read(go[0], &c, 1) != 1) _exit(3);
-                LocalGameServices s(Mode::Online, TestCatalogue(), dir, [] { return kNoon; });
-                s.Initialize(eng::ClientConfiguration::Builder().Build());
-                s.Activate();
-                s.Authenticate([](bool) {});
-                s.ReportScore(100 + child, "board-coins", [](bool) {});
-                _exit(s.persistent() ? 0 : 6);
-            }
-        }
-        close(go[0]);
-        ASSERT_EQ(write(go[1], "xx", 2), 2);
-        close(go[1]);
+        const std::array<int, 2> statuses = RunTwoAtOnce([&](int child) {
+            LocalGameServices s(Mode::Online, TestCatalogue(), dir, [] { return kNoon; });
+            s.Initialize(eng::ClientConfiguration::Builder().Build());
+            s.Activate();
+            s.Authenticate([](bool) {});
+            s.ReportScore(100 + child, "board-coins", [](bool) {});
+            return s.persistent() ? 0 : 6;
+        });
         std::vector<std::string> kept;
         for (int child = 0; child < 2; ++child) {
-            int status = 0;
-            ASSERT_EQ(waitpid(pids[child], &status, 0), pids[child]);
-            ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 6)) << status;
-            if (WEXITSTATUS(status) == 0) kept.push_back(std::to_string(100 + child));
+            ASSERT_TRUE(statuses[child] == 0 || statuses[child] == 6) << statuses[child];
+            if (statuses[child] == 0) kept.push_back(std::to_string(100 + child));
         }
         ASSERT_FALSE(kept.empty());
         EXPECT_EQ(Rows(db(), "SELECT score FROM scores ORDER BY score"), kept);

@@ -21,7 +21,7 @@
 #include <random>
 #include <sstream>
 
-#include "file_size_limit.h"
+#include "save_conditions.h"
 
 namespace {
 
@@ -770,42 +770,26 @@ TEST_F(StoreTest, TwoGamesStartingAtOnceOnOneFolderNeverWriteItTogether) {
                 fs::create_directories(data);
                 WriteFile(data / "progress.db", garbage);
             }
-            int go[2];
-            ASSERT_EQ(pipe(go), 0);
-            pid_t pids[2];
-            for (int child = 0; child < 2; ++child) {
-                pids[child] = fork();
-                ASSERT_GE(pids[child], 0);
-                if (pids[child] == 0) {
-                    close(go[1]);
-                    char c;
-                    if (read(go[0], &c, 1) != 1) _exit(3);
-                    std::string said;
-                    int status;
-                    {
-                        Store s(data, [&](const std::string& line) { said += line + "\n"; });
-                        s.SetInt("child" + std::to_string(child), 1);
-                        if (s.persistent())
-                            status = said.empty() || (damaged && Contains(said, "set aside as")) ? 0 : 5;
-                        else
-                            status = Contains(said, "another game is running") && s.savesFailing() ? kMemoryOnly : 4;
-                    }
-                    if (status != 0 && status != kMemoryOnly) std::fprintf(stderr, "child %d: %s", child, said.c_str());
-                    _exit(status);
+            const std::array<int, 2> statuses = RunTwoAtOnce([&](int child) {
+                std::string said;
+                int status;
+                {
+                    Store s(data, [&](const std::string& line) { said += line + "\n"; });
+                    s.SetInt("child" + std::to_string(child), 1);
+                    if (s.persistent())
+                        status = said.empty() || (damaged && Contains(said, "set aside as")) ? 0 : 5;
+                    else
+                        status = Contains(said, "another game is running") && s.savesFailing() ? kMemoryOnly : 4;
                 }
-            }
-            close(go[0]);
-            ASSERT_EQ(write(go[1], "xx", 2), 2);
-            close(go[1]);
+                if (status != 0 && status != kMemoryOnly) std::fprintf(stderr, "child %d: %s", child, said.c_str());
+                return status;
+            });
             std::vector<std::string> saved;
             for (int child = 0; child < 2; ++child) {
-                int status = 0;
-                ASSERT_EQ(waitpid(pids[child], &status, 0), pids[child]);
-                ASSERT_TRUE(WIFEXITED(status)) << status;
-                ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kMemoryOnly)
-                    << "child " << child << " exited " << WEXITSTATUS(status)
+                ASSERT_TRUE(statuses[child] == 0 || statuses[child] == kMemoryOnly)
+                    << "child " << child << " exited " << statuses[child]
                     << " (4 = memory only without saying why, 5 = an unexpected diagnostic)";
-                if (WEXITSTATUS(status) == 0) saved.push_back("child" + std::to_string(child));
+                if (statuses[child] == 0) saved.push_back("child" + std::to_string(child));
             }
             ASSERT_FALSE(saved.empty()) << "neither game saved";
             ASSERT_EQ(Sql(data / "progress.db", "SELECT key FROM kv ORDER BY key"), saved);
