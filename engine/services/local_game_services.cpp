@@ -57,8 +57,12 @@ std::optional<LocalGameServices::Mode> ParseServicesMode(std::string_view text) 
     return std::nullopt;
 }
 
-LocalGameServices::LocalGameServices(Mode mode, Catalogue catalogue, fs::path dataDir, WallClock clock)
-    : mode_(mode), catalogue_(std::move(catalogue)), clock_(clock ? std::move(clock) : WallClock(SystemNow)) {
+LocalGameServices::LocalGameServices(Mode mode, Catalogue catalogue, fs::path dataDir, WallClock clock,
+                                     sqlitefile::Clock timing)
+    : mode_(mode),
+      catalogue_(std::move(catalogue)),
+      clock_(clock ? std::move(clock) : WallClock(SystemNow)),
+      timing_(sqlitefile::SystemClockFilledIn(std::move(timing))) {
     if (!dataDir.empty()) path_ = dataDir / kDatabaseName;
     if (!path_.empty() && Open()) {
         persistent_ = true;
@@ -76,6 +80,11 @@ LocalGameServices::LocalGameServices(Mode mode, Catalogue catalogue, fs::path da
 
 LocalGameServices::~LocalGameServices() {
     *alive_ = false;
+    RetryUnsent(true);
+    if (!unsent_.empty())
+        Log::Diagnostic("services: " + std::to_string(unsent_.size()) +
+                        (unsent_.size() == 1 ? " report was" : " reports were") + " not written to " + Quote(path_) +
+                        " at quit (" + (db_ ? sqlite3_errmsg(db_) : "no database") + ") and are lost");
     sqlite3_close_v2(db_);
 }
 
@@ -160,12 +169,6 @@ bool LocalGameServices::SetAside(const std::string& reason) {
     return true;
 }
 
-void LocalGameServices::WriteFailed(const std::string& what) {
-    Log::DiagnosticOnce("services-write:" + path_.string(),
-                        "services: cannot write " + what + " to " + Quote(path_) + " (" +
-                            (db_ ? sqlite3_errmsg(db_) : "no database") + ")");
-}
-
 bool LocalGameServices::Knows(std::string_view id, bool leaderboard) const {
     if (leaderboard) {
         for (const auto& b : catalogue_.leaderboards)
@@ -195,31 +198,69 @@ void LocalGameServices::Authenticate(Completion done) {
 }
 
 void LocalGameServices::ReportScore(int64_t score, std::string_view leaderboardId, Completion done) {
-    bool ok = Ready("a score report") && signedIn_ && Knows(leaderboardId, true);
-    if (ok) {
-        Statement insert(db_, "INSERT INTO scores(leaderboard, score, reported_at) VALUES(?1, ?2, ?3)");
-        ok = insert.Bind(1, leaderboardId).Bind(2, score).Bind(3, clock_()).Done();
-        if (!ok) WriteFailed("a score");
-    }
+    const bool ok = Ready("a score report") && signedIn_ && Knows(leaderboardId, true);
+    if (ok) Send(Report{true, std::string(leaderboardId), score, 0.0, clock_()});
     Complete(std::move(done), ok);
 }
 
 void LocalGameServices::ReportProgress(std::string_view achievementId, double percent, Completion done) {
-    bool ok = Ready("an achievement report") && signedIn_ && Knows(achievementId, false) && std::isfinite(percent) &&
-              percent >= 0.0;
-    if (ok) {
-        // Progress never goes back; the unlock time is that of the first report at 100 %.
-        const double progress = std::min(percent, 100.0);
-        const int64_t now = clock_();
-        Statement upsert(db_,
-                         "INSERT INTO achievements(achievement, progress, unlocked_at, reported_at)"
-                         " VALUES(?1, ?2, CASE WHEN ?2 >= 100.0 THEN ?3 END, ?3)"
-                         " ON CONFLICT(achievement) DO UPDATE SET progress = max(progress, excluded.progress),"
-                         " unlocked_at = coalesce(unlocked_at, excluded.unlocked_at), reported_at = excluded.reported_at");
-        ok = upsert.Bind(1, achievementId).Bind(2, progress).Bind(3, now).Done();
-        if (!ok) WriteFailed("an achievement");
-    }
+    const bool ok = Ready("an achievement report") && signedIn_ && Knows(achievementId, false) &&
+                    std::isfinite(percent) && percent >= 0.0;
+    if (ok) Send(Report{false, std::string(achievementId), 0, std::min(percent, 100.0), clock_()});
     Complete(std::move(done), ok);
+}
+
+bool LocalGameServices::Write(const Report& r) {
+    if (r.isScore) {
+        Statement insert(db_, "INSERT INTO scores(leaderboard, score, reported_at) VALUES(?1, ?2, ?3)");
+        return insert.Bind(1, r.id).Bind(2, r.score).Bind(3, r.at).Done();
+    }
+    // Progress never goes back; the unlock time is that of the first report at 100 %.
+    Statement upsert(db_,
+                     "INSERT INTO achievements(achievement, progress, unlocked_at, reported_at)"
+                     " VALUES(?1, ?2, CASE WHEN ?2 >= 100.0 THEN ?3 END, ?3)"
+                     " ON CONFLICT(achievement) DO UPDATE SET progress = max(progress, excluded.progress),"
+                     " unlocked_at = coalesce(unlocked_at, excluded.unlocked_at), reported_at = excluded.reported_at");
+    return upsert.Bind(1, r.id).Bind(2, r.progress).Bind(3, r.at).Done();
+}
+
+// Reports are written in the order made: one that arrives while others wait joins them.
+void LocalGameServices::Send(Report r) {
+    if (unsent_.empty() && db_ && Write(r)) return;
+    unsent_.push_back(std::move(r));
+    if (unsent_.size() == 1) {
+        Log::Diagnostic("services: cannot write a report to " + Quote(path_) + " (" +
+                        (db_ ? sqlite3_errmsg(db_) : "no database") + "); it is kept and written again, at least every " +
+                        std::to_string(sqlitefile::Backoff::kLongest.count() / 1000) + " s");
+        writeBackoff_.Failed(timing_.now());
+    }
+}
+
+bool LocalGameServices::WriteUnsent() {
+    if (!db_ || !Exec("BEGIN IMMEDIATE")) return false;
+    for (const Report& r : unsent_) {
+        if (!Write(r)) {
+            Exec("ROLLBACK");
+            return false;
+        }
+    }
+    if (Exec("COMMIT")) return true;
+    if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+    return false;
+}
+
+void LocalGameServices::RetryUnsent(bool ignoreBackoff) {
+    if (unsent_.empty()) return;
+    const auto now = timing_.now();
+    if (!ignoreBackoff && !writeBackoff_.Due(now)) return;
+    if (!WriteUnsent()) {
+        writeBackoff_.Failed(now);
+        return;
+    }
+    Log::Diagnostic("services: " + Quote(path_) + " can be written again; " + std::to_string(unsent_.size()) +
+                    (unsent_.size() == 1 ? " kept report was" : " kept reports were") + " written");
+    unsent_.clear();
+    writeBackoff_.Succeeded();
 }
 
 std::vector<LocalGameServices::ScoreReport> LocalGameServices::Scores(std::string_view leaderboardId) const {
@@ -227,14 +268,21 @@ std::vector<LocalGameServices::ScoreReport> LocalGameServices::Scores(std::strin
     Statement q(db_, "SELECT score, reported_at FROM scores WHERE leaderboard = ?1 ORDER BY score DESC, reported_at, rowid");
     q.Bind(1, leaderboardId);
     while (q.Row()) out.push_back({q.Int(0), q.Int(1)});
+    for (const Report& r : unsent_)
+        if (r.isScore && r.id == leaderboardId) out.push_back({r.score, r.at});
+    std::stable_sort(out.begin(), out.end(), [](const ScoreReport& a, const ScoreReport& b) {
+        return a.score != b.score ? a.score > b.score : a.reportedAt < b.reportedAt;
+    });
     return out;
 }
 
 std::optional<int64_t> LocalGameServices::UnlockedAt(std::string_view achievementId) const {
     Statement q(db_, "SELECT unlocked_at FROM achievements WHERE achievement = ?1");
     q.Bind(1, achievementId);
-    if (!q.Row() || q.IsNull(0)) return std::nullopt;
-    return q.Int(0);
+    if (q.Row() && !q.IsNull(0)) return q.Int(0);
+    for (const Report& r : unsent_)
+        if (!r.isScore && r.id == achievementId && r.progress >= 100.0) return r.at;
+    return std::nullopt;
 }
 
 // --- screens ---------------------------------------------------------------------------------
@@ -244,6 +292,7 @@ void LocalGameServices::OnInputPhase(Runtime& rt) {
         const InputSystem* in = rt.GetSubsystem<InputSystem>();
         if (in && in->backPressed()) CloseScreen();
     }
+    RetryUnsent(false);
     GameServices::OnInputPhase(rt);
 }
 

@@ -4,6 +4,11 @@
 // reported; a leaderboards screen and an achievements screen drawn over the game, closed by
 // their close control or the back key.
 //
+// A report that cannot be written (a full disk) is kept, shown on the screens and written
+// again after the progress store's back-off (sqlitefile::Backoff), in the order reported, with
+// the time it was reported; its completion tells success, as it is not lost. What still could
+// not be written when the stand-in goes is named in a diagnostic.
+//
 // Like the progress store, it writes its folder only while no other running game does (the
 // same lock on the folder); a second game keeps its records in memory.
 //
@@ -30,13 +35,11 @@
 
 #include "engine/services/game_services.h"
 #include "engine/services/overlay.h"
+#include "engine/store/sqlite_file.h"
 
 struct sqlite3;
 
 namespace eng {
-namespace sqlitefile {
-class FolderLock;
-}
 
 class LocalGameServices : public GameServices {
 public:
@@ -66,7 +69,9 @@ public:
 
     // An empty dataDir keeps the records in memory only. Problems with the database (damaged,
     // unwritable) are told through Log::Diagnostic and never stop the game.
-    LocalGameServices(Mode mode, Catalogue catalogue, std::filesystem::path dataDir, WallClock clock = {});
+    // `timing` paces the retries of reports that could not be written.
+    LocalGameServices(Mode mode, Catalogue catalogue, std::filesystem::path dataDir, WallClock clock = {},
+                      sqlitefile::Clock timing = {});
     ~LocalGameServices() override;
 
     Mode mode() const { return mode_; }
@@ -81,6 +86,8 @@ public:
         int64_t score;
         int64_t reportedAt;  // seconds since 1970 UTC
     };
+    // Reports kept in memory because they could not be written yet.
+    size_t unsentReports() const { return unsent_.size(); }
     // Every report to the leaderboard, best first (equal scores: the earlier report first).
     std::vector<ScoreReport> Scores(std::string_view leaderboardId) const;
     // When the achievement was unlocked (its first report at 100 %), or nullopt while locked.
@@ -102,7 +109,18 @@ private:
     bool Open();
     bool SetAside(const std::string& reason);
     bool Exec(const char* sql);
-    void WriteFailed(const std::string& what);
+    // A report as it is written: a score, or an achievement's progress.
+    struct Report {
+        bool isScore;
+        std::string id;
+        int64_t score;
+        double progress;  // percent, 0..100
+        int64_t at;       // seconds since 1970 UTC
+    };
+    bool Write(const Report& r);
+    void Send(Report r);      // writes it, or keeps it for a retry
+    bool WriteUnsent();       // all kept reports in one transaction
+    void RetryUnsent(bool ignoreBackoff);
     bool Knows(std::string_view id, bool leaderboard) const;
     bool Ready(const char* operation) const;
     void ShowScreen(ScreenKind kind);
@@ -116,6 +134,9 @@ private:
     std::filesystem::path path_;  // empty: memory only
     std::shared_ptr<sqlitefile::FolderLock> folderLock_;  // held while the records may be written
     WallClock clock_;
+    sqlitefile::Clock timing_;
+    std::vector<Report> unsent_;  // in the order reported
+    sqlitefile::Backoff writeBackoff_;
     sqlite3* db_ = nullptr;
     bool persistent_ = false;
     bool initialized_ = false;

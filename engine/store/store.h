@@ -116,7 +116,8 @@ private:
     enum class OpenResult { Ok, Damaged, DiskFailed, Contended };
 
     // store_open.cpp
-    OpenResult OpenDatabase(std::string& reason);
+    // Without `load` the values in memory are kept and the file's rows are not read.
+    OpenResult OpenDatabase(std::string& reason, bool load = true);
     bool SetAside(const std::string& reason);
     enum class ReadOnlyLoad { None, Current, MayBeOlder };
     ReadOnlyLoad LoadReadOnly();
@@ -126,7 +127,9 @@ private:
     int LoadRows(sqlite3* db);  // SQLITE_DONE or the error that stopped it
     void FinalizeStatements();
     void CloseDatabase();
-    void DiskFailed(const std::string& what);
+    void DiskFailed(const std::string& what, bool retry);
+    bool KnowsWhatTheFileHolds(ReadOnlyLoad load) const;
+    bool Reopen();
     // store_commit.cpp
     int WritePending(std::string& error);
     void CommitFailed(const std::string& error);
@@ -158,7 +161,8 @@ private:
     std::chrono::steady_clock::time_point busyUntil_ = std::chrono::steady_clock::time_point::min();
     bool busyReported_ = false;
     bool openFailed_ = false;  // a folder was given but its database could not be opened
-    // A failed commit (not a taken lock): no commit is tried before the back-off has passed.
+    bool reopenable_ = false;  // ... and opening is tried again; changes meanwhile stay pending
+    // A failed commit (not a taken lock) or open: no commit is tried before the back-off has passed.
     sqlitefile::Backoff commitBackoff_;
     std::optional<std::chrono::steady_clock::time_point> lockedSince_;  // commits finding the lock taken
 };

@@ -22,9 +22,16 @@ int Store::WaitWhileBusy(void* store, int) {
 }
 
 void Store::Commit() {
-    if (pending_.empty() || !db_) return;
+    if (pending_.empty()) return;
     const auto now = clock_.now();
     if (!commitBackoff_.Due(now)) return;
+    if (!db_) {
+        if (!reopenable_) return;
+        if (!Reopen()) {
+            if (reopenable_) commitBackoff_.Failed(now);
+            return;
+        }
+    }
     std::string error;
     const int rc = WritePending(error);
     if (rc == SQLITE_DONE) {
@@ -48,6 +55,10 @@ void Store::Commit() {
 }
 
 void Store::CommitAtQuit() {
+    if (!db_ && reopenable_ && !pending_.empty() && !Reopen()) {
+        if (reopenable_) ReportUnsaved("the save could not be opened");
+        return;
+    }
     if (db_ && !pending_.empty()) {
         // The last chance to save: wait out another process's lock for a bounded time.
         WaitForLocksUntil(clock_.now() + kQuitLockWait);

@@ -32,7 +32,7 @@ void Store::ClearValues() {
 }
 
 void Store::MarkPending(Node& node) {
-    if (db_ && !node.second.pending) {
+    if ((db_ || reopenable_) && !node.second.pending) {
         node.second.pending = true;
         pending_.push_back(&node);
     }

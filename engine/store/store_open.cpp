@@ -46,7 +46,7 @@ Store::Store(const fs::path& dataDir, Diagnostic diag, Clock clock)
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (ec) {
-        DiskFailed("cannot create the folder " + Quote(dataDir) + " (" + ec.message() + ")");
+        DiskFailed("cannot create the folder " + Quote(dataDir) + " (" + ec.message() + ")", true);
         return;
     }
     // One running game per folder. Each game holds the values in memory and commits the keys it
@@ -57,12 +57,13 @@ Store::Store(const fs::path& dataDir, Diagnostic diag, Clock clock)
     std::string lockError;
     folderLock_ = sqlitefile::FolderLock::Acquire(dataDir, lockState, lockError);
     if (lockState != sqlitefile::FolderLock::State::Held) {
-        const std::string read = ReadSummary(LoadReadOnly());
+        const ReadOnlyLoad load = LoadReadOnly();
         if (lockState == sqlitefile::FolderLock::State::Taken)
             DiskFailed("another game is running on the save folder " + Quote(dataDir) +
-                       " and saves there; this game shows the progress saved in it" + read);
+                       " and saves there; this game shows the progress saved in it" + ReadSummary(load), false);
         else
-            DiskFailed("cannot open " + Quote(path_) + " for writing (" + lockError + ")" + read);
+            DiskFailed("cannot open " + Quote(path_) + " for writing (" + lockError + ")" + ReadSummary(load),
+                       KnowsWhatTheFileHolds(load));
         return;
     }
     std::string reason;
@@ -76,13 +77,14 @@ Store::Store(const fs::path& dataDir, Diagnostic diag, Clock clock)
         if (!SetAside(reason)) return;
         result = OpenDatabase(reason);
         if (result != OpenResult::Ok) {
-            DiskFailed("cannot create a fresh " + Quote(path_) + " (" + reason + ")");
+            DiskFailed("cannot create a fresh " + Quote(path_) + " (" + reason + ")", true);
             return;
         }
     }
     if (result == OpenResult::DiskFailed) {
         const ReadOnlyLoad load = values_.empty() ? LoadReadOnly() : ReadOnlyLoad::Current;
-        DiskFailed("cannot open " + Quote(path_) + " for writing (" + reason + ")" + ReadSummary(load));
+        DiskFailed("cannot open " + Quote(path_) + " for writing (" + reason + ")" + ReadSummary(load),
+                   KnowsWhatTheFileHolds(load));
     }
 }
 
@@ -97,7 +99,7 @@ std::string Store::ReadSummary(ReadOnlyLoad load) const {
     return read;
 }
 
-Store::OpenResult Store::OpenDatabase(std::string& reason) {
+Store::OpenResult Store::OpenDatabase(std::string& reason, bool load) {
     std::error_code ec;
     const fs::file_type type = fs::status(path_, ec).type();
     if (!ec && type != fs::file_type::not_found && type != fs::file_type::regular) {
@@ -198,8 +200,8 @@ Store::OpenResult Store::OpenDatabase(std::string& reason) {
         }
     }
 
-    ClearValues();
-    rc = LoadRows(db);
+    if (load) ClearValues();
+    rc = load ? LoadRows(db) : SQLITE_DONE;
     if (rc != SQLITE_DONE) {
         std::string why = ErrorText(nullptr, rc);
         ClearValues();
@@ -317,7 +319,7 @@ bool Store::LoadFromCopy() {
 bool Store::SetAside(const std::string& reason) {
     const sqlitefile::SetAsideResult r = sqlitefile::SetAside(path_, std::time(nullptr));
     if (!r.ok) {
-        DiskFailed(Quote(path_) + " is damaged (" + reason + ") and " + r.error);
+        DiskFailed(Quote(path_) + " is damaged (" + reason + ") and " + r.error, false);
         return false;
     }
     diag_("store: " + Quote(path_) + " is damaged (" + reason + "); it was set aside as " + Quote(r.aside) +
@@ -338,16 +340,66 @@ void Store::CloseDatabase() {
     db_ = nullptr;
 }
 
-// The database could not be opened: from here on the store is memory only. Values stay
-// readable and writable.
-// The database could not be opened: from here on the store is memory only. Values stay
-// readable and writable.
-void Store::DiskFailed(const std::string& what) {
+// The database could not be opened: values stay readable and writable in memory. With
+// `retry`, what changes is kept pending and opening is tried again after the back-off of a
+// failed commit (a full disk at launch saves once space returns); without, the store is memory
+// only for the rest of the session.
+void Store::DiskFailed(const std::string& what, bool retry) {
     CloseDatabase();
     openFailed_ = true;
+    reopenable_ = retry;
+    if (retry) {
+        commitBackoff_.Failed(clock_.now());
+        diag_("store: " + what + "; progress is kept in memory for now; opening the save is tried again, at least every " +
+              std::to_string(kLongestRetry.count() / 1000) + " s");
+        return;
+    }
     for (Node* node : pending_) node->second.pending = false;
     pending_.clear();
     diag_("store: " + what + "; progress is kept in memory only and will not be saved");
+}
+
+// Whether the values in memory are what the file holds (it was read whole, or there is none or
+// an empty one, as a failed first open leaves), so that a later open may write the changes over it.
+bool Store::KnowsWhatTheFileHolds(ReadOnlyLoad load) const {
+    std::error_code ec;
+    return load == ReadOnlyLoad::Current || !sqlitefile::Occupied(path_) || fs::file_size(path_, ec) == 0;
+}
+
+// Opens the database that could not be opened before, keeping the values in memory (the
+// changes made meanwhile are pending); true when the store can write again.
+bool Store::Reopen() {
+    std::error_code ec;
+    fs::create_directories(path_.parent_path(), ec);
+    if (ec) return false;
+    if (!folderLock_) {
+        sqlitefile::FolderLock::State state;
+        std::string error;
+        folderLock_ = sqlitefile::FolderLock::Acquire(path_.parent_path(), state, error);
+        if (state == sqlitefile::FolderLock::State::Taken) {
+            reopenable_ = false;
+            for (Node* node : pending_) node->second.pending = false;
+            pending_.clear();
+            diag_("store: another game now runs on the save folder " + Quote(path_.parent_path()) +
+                  "; progress is kept in memory only and will not be saved");
+            return false;
+        }
+        if (!folderLock_) return false;
+    }
+    std::string reason;
+    OpenResult result = OpenDatabase(reason, false);
+    if (result == OpenResult::Damaged) {
+        // What lies there is not the save this game read (that was none, or read whole), so it
+        // is set aside as any damaged file, and the changes go into a fresh one.
+        const sqlitefile::SetAsideResult r = sqlitefile::SetAside(path_, std::time(nullptr));
+        if (!r.ok) return false;
+        diag_("store: " + Quote(path_) + " is damaged (" + reason + "); it was set aside as " + Quote(r.aside));
+        result = OpenDatabase(reason, false);
+    }
+    if (result != OpenResult::Ok) return false;
+    openFailed_ = false;
+    reopenable_ = false;
+    return true;
 }
 
 }  // namespace eng

@@ -235,6 +235,38 @@ TEST_F(Cli, ASaveFileOfRandomBytesIsSetAsideAndTheRunGoesOn) {
     EXPECT_EQ(Read("d.json")["store"]["BestDistance"], 5);
 }
 
+// Two games on one save folder: B takes a video reward late, A starts while B runs and buys
+// two colours. Only B, the first, saves: no diamond is made (2600 with both colours) or lost.
+TEST_F(Cli, ASecondGameOnTheSaveFolderPlaysWithoutSaving) {
+    const std::string data = (dir / "data").string();
+    ASSERT_EQ(Hookrun("--headless --frames 2 --data-dir " + data + " --script " +
+                      Write("seed.txt", "1 set-string Tutorial OK\n1 set-int TotalDiamonds 2500\n"))
+                  .code,
+              0);
+    const fs::path started = dir / "b_started.json";
+    const pid_t b = Spawn("--headless --frames 61000 --data-dir " + data + " --script " +
+                              Write("b.txt", "10 dump " + started.string() +
+                                                 "\n60000 click ButtonClickGet100Coins\n61000 quit\n"),
+                          (dir / "b.log").string());
+    ASSERT_TRUE(WaitForFile(started));
+    const Result a = Hookrun("--headless --frames 50 --data-dir " + data + " --script " +
+                             Write("a.txt", "20 click ButtonClickShowShop\n30 click ShopItem2\n32 click ShopItem3\n"
+                                            "40 dump " + (dir / "a.json").string() + "\n"));
+    ASSERT_EQ(a.code, 0) << a.output;
+    EXPECT_NE(a.output.find("another game is running on the save folder"), std::string::npos) << a.output;
+    EXPECT_EQ(Read("a.json")["store"]["TotalDiamonds"], 500) << "A plays on, from memory";
+    ASSERT_EQ(Wait(b), 0) << ReadText(dir / "b.log");
+    ASSERT_EQ(Hookrun("--headless --frames 2 --data-dir " + data + " --script " +
+                      Write("check.txt", "1 dump " + (dir / "after.json").string() + "\n"))
+                  .code,
+              0);
+    const nlohmann::json store = Read("after.json")["store"];
+    EXPECT_EQ(store["TotalDiamonds"], 2600) << store.dump();
+    for (const auto& [key, value] : store.items())
+        EXPECT_FALSE(value.is_string() && value.get<std::string>() == key && key != "FFFFFF")
+            << "A's colour " << key << " was saved";
+}
+
 // The stand-ins of the two platform services, driven as a player would from the menu.
 TEST_F(Cli, TheDiamondVideoPaysAHundredWithAdsWatchAndNothingWithCloseOrFail) {
     const struct {

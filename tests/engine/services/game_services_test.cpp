@@ -1,8 +1,6 @@
 // The game-services stand-in: sign-in and reports online and offline, what its database keeps
 // (and how a damaged one is set aside), and the two screens.
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "engine/services/local_game_services.h"
+#include "../store/save_conditions.h"
 #include "services_fixture.h"
 
 namespace servicestest {
@@ -70,7 +69,8 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     LocalGameServices& Start(Mode mode, bool persistent = true) {
-        services.emplace(mode, TestCatalogue(), persistent ? dir : fs::path(), [this] { return now; });
+        services.emplace(mode, TestCatalogue(), persistent ? dir : fs::path(), [this] { return now; },
+                         eng::sqlitefile::Clock{[this] { return steady; }, {}});
         Link(*services);
         services->Initialize(eng::ClientConfiguration::Builder().Build());
         services->Activate();
@@ -98,6 +98,7 @@ protected:
 
     fs::path dir;
     int64_t now = kNoon;
+    std::chrono::steady_clock::time_point steady{std::chrono::hours(1)};  // paces the retries
     std::optional<LocalGameServices> services;
 };
 
@@ -144,6 +145,44 @@ TEST_F(GameServicesTest, ReportsThatThePlatformCannotTakeFailAndStoreNothing) {
         rt.RemoveSubsystem(&input);
         rt.RemoveSubsystem(&ui);
     }
+}
+
+// A report that meets a full disk is kept, shown, and written with its own time once the disk
+// has room, after the back-off of the progress store; none is lost or written twice.
+TEST_F(GameServicesTest, ReportsThatCannotBeWrittenAreKeptAndWrittenLater) {
+    using Backoff = eng::sqlitefile::Backoff;
+    LocalGameServices& s = Start(Mode::Online);
+    SignIn();
+    EXPECT_EQ(Score(120, "board-distance"), true);
+    {
+        FileSizeLimit full(1024);
+        ASSERT_TRUE(full.ok());
+        now += 60;
+        EXPECT_EQ(Score(130, "board-distance"), true) << "kept, not lost";
+        EXPECT_EQ(Progress("ach-1", 100.0), true);
+        EXPECT_EQ(s.unsentReports(), 2u);
+        steady += Backoff::kFirst;
+        Step();  // tried again: still full
+        EXPECT_EQ(s.unsentReports(), 2u);
+    }
+    EXPECT_EQ(Rows(db(), "SELECT score FROM scores"), (std::vector<std::string>{"120"}));
+    ASSERT_EQ(s.Scores("board-distance").size(), 2u);
+    EXPECT_EQ(s.Scores("board-distance")[0].score, 130) << "the screens show a kept report";
+    EXPECT_EQ(s.UnlockedAt("ach-1"), kNoon + 60);
+
+    now += 60;
+    EXPECT_EQ(Score(90, "board-distance"), true);  // joins the kept reports, in order
+    steady += 2 * Backoff::kFirst - std::chrono::milliseconds(1);
+    Step();
+    EXPECT_EQ(s.unsentReports(), 3u) << "written before the back-off has passed";
+    steady += std::chrono::milliseconds(1);
+    Step();
+    EXPECT_EQ(s.unsentReports(), 0u);
+    EXPECT_EQ(Rows(db(), "SELECT score, reported_at FROM scores ORDER BY rowid"),
+              (std::vector<std::string>{"120|1766491200", "130|1766491260", "90|1766491320"}));
+    EXPECT_EQ(Rows(db(), "SELECT achievement, unlocked_at FROM achievements"),
+              (std::vector<std::string>{"ach-1|1766491260"}));
+    EXPECT_EQ(s.Scores("board-distance").size(), 3u);
 }
 
 TEST_F(GameServicesTest, IdentifiersTheAccountDoesNotKnowAndBadProgressFail) {
@@ -249,33 +288,18 @@ TEST_F(GameServicesTest, TwoGamesStartingTogetherOnADamagedFileLoseNoRecord) {
         fs::create_directories(dir);
         const std::string garbage = "damaged " + std::to_string(round);
         std::ofstream(db()) << garbage;
-        int go[2];
-        ASSERT_EQ(pipe(go), 0);
-        pid_t pids[2];
-        for (int child = 0; child < 2; ++child) {
-            pids[child] = fork();
-            ASSERT_GE(pids[child], 0);
-            if (pids[child] == 0) {
-                close(go[1]);
-                char c;
-                if (read(go[0], &c, 1) != 1) _exit(3);
-                LocalGameServices s(Mode::Online, TestCatalogue(), dir, [] { return kNoon; });
-                s.Initialize(eng::ClientConfiguration::Builder().Build());
-                s.Activate();
-                s.Authenticate([](bool) {});
-                s.ReportScore(100 + child, "board-coins", [](bool) {});
-                _exit(s.persistent() ? 0 : 6);
-            }
-        }
-        close(go[0]);
-        ASSERT_EQ(write(go[1], "xx", 2), 2);
-        close(go[1]);
+        const std::array<int, 2> statuses = RunTwoAtOnce([&](int child) {
+            LocalGameServices s(Mode::Online, TestCatalogue(), dir, [] { return kNoon; });
+            s.Initialize(eng::ClientConfiguration::Builder().Build());
+            s.Activate();
+            s.Authenticate([](bool) {});
+            s.ReportScore(100 + child, "board-coins", [](bool) {});
+            return s.persistent() ? 0 : 6;
+        });
         std::vector<std::string> kept;
         for (int child = 0; child < 2; ++child) {
-            int status = 0;
-            ASSERT_EQ(waitpid(pids[child], &status, 0), pids[child]);
-            ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 6)) << status;
-            if (WEXITSTATUS(status) == 0) kept.push_back(std::to_string(100 + child));
+            ASSERT_TRUE(statuses[child] == 0 || statuses[child] == 6) << statuses[child];
+            if (statuses[child] == 0) kept.push_back(std::to_string(100 + child));
         }
         ASSERT_FALSE(kept.empty());
         EXPECT_EQ(Rows(db(), "SELECT score FROM scores ORDER BY score"), kept);

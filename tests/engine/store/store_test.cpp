@@ -17,8 +17,11 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
+
+#include "save_conditions.h"
 
 namespace {
 
@@ -619,29 +622,6 @@ TEST_F(StoreTest, FolderInPlaceOfTheDatabaseIsSetAside) {
     EXPECT_EQ(Store(dir_, Sink()).GetInt("TotalDiamonds"), 5);
 }
 
-// Lowers the process's file-size limit for its lifetime; past it writes fail (EFBIG) as on a
-// full disk, for root too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ok_ = getrlimit(RLIMIT_FSIZE, &old_) == 0;
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        ok_ = ok_ && setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    void (*handler_)(int) = nullptr;
-    bool ok_ = false;
-};
-
 // A commit that fails on the disk keeps its changes and is tried again after a back-off, so a
 // freed disk saves them; meanwhile the store says saving is failing.
 TEST_F(StoreTest, FailedCommitIsRetriedAndAFreedDiskSavesAgain) {
@@ -682,6 +662,52 @@ TEST_F(StoreTest, FailedCommitIsRetriedAndAFreedDiskSavesAgain) {
     EXPECT_TRUE(Contains(diags_[1], "saved")) << diags_[1];
     EXPECT_EQ(Sql(Db(), "SELECT key, ivalue, length(svalue) FROM kv ORDER BY key"),
               (std::vector<std::string>{"TotalDiamonds|300|NULL", "big|NULL|300000"}));
+}
+
+// A disk full at launch leaves the save unopened; opening is tried again with the back-off of
+// a failed commit, so once space returns the changes of the session are saved, over the save
+// read at launch.
+TEST_F(StoreTest, FullDiskAtLaunchSavesOnceSpaceReturns) {
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "a save from earlier" : "no save yet");
+        const fs::path data = dir_ / (existing ? "existing" : "fresh");
+        if (existing) {
+            Store earlier(data, Sink());
+            earlier.SetInt("TotalDiamonds", 2500);
+            earlier.SetString("Tutorial", "OK");
+        }
+        diags_.clear();
+        FakeClock clock;
+        std::optional<Store> s;
+        {
+            FileSizeLimit full(0);
+            ASSERT_TRUE(full.ok());
+            s.emplace(data, Sink(), clock.get());
+            EXPECT_FALSE(s->persistent());
+            EXPECT_TRUE(s->savesFailing());
+            EXPECT_EQ(s->GetInt("TotalDiamonds"), existing ? 2500 : 0);
+            s->SetInt("TotalDiamonds", s->GetInt("TotalDiamonds") + 100);
+            clock.Advance(Store::kFirstRetry);
+            s->Commit();  // still full: tried again later, quietly
+            EXPECT_FALSE(s->persistent());
+        }
+        ASSERT_EQ(diags_.size(), 1u) << DiagText();
+        EXPECT_TRUE(Contains(diags_[0], "tried again")) << diags_[0];
+        s->SetInt("Level1", 1);
+        s->Commit();  // the doubled back-off has not passed
+        EXPECT_FALSE(s->persistent());
+        clock.Advance(2 * Store::kFirstRetry);
+        s->Commit();
+        EXPECT_TRUE(s->persistent());
+        EXPECT_FALSE(s->savesFailing());
+        ASSERT_EQ(diags_.size(), 2u) << DiagText();
+        EXPECT_TRUE(Contains(diags_[1], "progress is saved")) << diags_[1];
+        s.reset();
+        EXPECT_EQ(IntegrityCheck(data / "progress.db"), kOk);
+        EXPECT_EQ(Sql(data / "progress.db", "SELECT key, ivalue, svalue FROM kv ORDER BY key"),
+                  existing ? (std::vector<std::string>{"Level1|1|NULL", "TotalDiamonds|2600|NULL", "Tutorial|NULL|OK"})
+                           : (std::vector<std::string>{"Level1|1|NULL", "TotalDiamonds|100|NULL"}));
+    }
 }
 
 // The last commit, at quit, waits a bounded time for another process's lock; what still could
@@ -744,42 +770,26 @@ TEST_F(StoreTest, TwoGamesStartingAtOnceOnOneFolderNeverWriteItTogether) {
                 fs::create_directories(data);
                 WriteFile(data / "progress.db", garbage);
             }
-            int go[2];
-            ASSERT_EQ(pipe(go), 0);
-            pid_t pids[2];
-            for (int child = 0; child < 2; ++child) {
-                pids[child] = fork();
-                ASSERT_GE(pids[child], 0);
-                if (pids[child] == 0) {
-                    close(go[1]);
-                    char c;
-                    if (read(go[0], &c, 1) != 1) _exit(3);
-                    std::string said;
-                    int status;
-                    {
-                        Store s(data, [&](const std::string& line) { said += line + "\n"; });
-                        s.SetInt("child" + std::to_string(child), 1);
-                        if (s.persistent())
-                            status = said.empty() || (damaged && Contains(said, "set aside as")) ? 0 : 5;
-                        else
-                            status = Contains(said, "another game is running") && s.savesFailing() ? kMemoryOnly : 4;
-                    }
-                    if (status != 0 && status != kMemoryOnly) std::fprintf(stderr, "child %d: %s", child, said.c_str());
-                    _exit(status);
+            const std::array<int, 2> statuses = RunTwoAtOnce([&](int child) {
+                std::string said;
+                int status;
+                {
+                    Store s(data, [&](const std::string& line) { said += line + "\n"; });
+                    s.SetInt("child" + std::to_string(child), 1);
+                    if (s.persistent())
+                        status = said.empty() || (damaged && Contains(said, "set aside as")) ? 0 : 5;
+                    else
+                        status = Contains(said, "another game is running") && s.savesFailing() ? kMemoryOnly : 4;
                 }
-            }
-            close(go[0]);
-            ASSERT_EQ(write(go[1], "xx", 2), 2);
-            close(go[1]);
+                if (status != 0 && status != kMemoryOnly) std::fprintf(stderr, "child %d: %s", child, said.c_str());
+                return status;
+            });
             std::vector<std::string> saved;
             for (int child = 0; child < 2; ++child) {
-                int status = 0;
-                ASSERT_EQ(waitpid(pids[child], &status, 0), pids[child]);
-                ASSERT_TRUE(WIFEXITED(status)) << status;
-                ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kMemoryOnly)
-                    << "child " << child << " exited " << WEXITSTATUS(status)
+                ASSERT_TRUE(statuses[child] == 0 || statuses[child] == kMemoryOnly)
+                    << "child " << child << " exited " << statuses[child]
                     << " (4 = memory only without saying why, 5 = an unexpected diagnostic)";
-                if (WEXITSTATUS(status) == 0) saved.push_back("child" + std::to_string(child));
+                if (statuses[child] == 0) saved.push_back("child" + std::to_string(child));
             }
             ASSERT_FALSE(saved.empty()) << "neither game saved";
             ASSERT_EQ(Sql(data / "progress.db", "SELECT key FROM kv ORDER BY key"), saved);
