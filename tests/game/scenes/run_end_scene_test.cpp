@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "engine/core/random.h"
+#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/services/rewarded_video.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphics.h"
 #include "game/flow/game_manager.h"
@@ -198,6 +201,61 @@ TEST_F(RunEndScene, APressOnAPanelButtonNeverCutsTheRopeUnderIt) {
     EXPECT_FALSE(Shown(gm().canvasPauseGameplay));
     EXPECT_EQ(hook().count, 1);
     EXPECT_EQ(hook().listCircle.size(), 1u);
+}
+
+// A rewarded-video service whose continue reward the test sends, answered in the input phase as
+// every service answers.
+class RewardOnCue : public eng::RewardedVideoAd {
+public:
+    void LoadAd(const eng::AdRequest&, std::string_view) override {}
+    void Show() override {}
+    bool IsLoaded() const override { return false; }
+    void Reward() { PostRewarded({"reward", 1.0}); }
+};
+
+// The two continues bring the body back at the same place with the same velocity: paid, or
+// rewarded by a video whose answer comes before the frame's physics step.
+TEST(Continues, TheVideoContinueLandsExactlyAsTheDiamondContinue) {
+    struct Landing {
+        eng::Vec3 at;
+        eng::Vec2 velocity;
+    };
+    auto land = [](bool byVideo) {
+        eng::Store store;
+        store.SetString(game::keys::Tutorial, "OK");
+        store.SetInt(game::keys::TotalDiamonds, 640);
+        eng::Random::Seed(5);
+        scenetest::HeadlessGame app(store);
+        RewardOnCue video;
+        app.rt.AddSubsystem(&video);
+        EXPECT_TRUE(app.rt.LoadSceneNow(game::kGameSceneName));
+        app.Step(2);
+        app.Click("ButtonClickPlay");
+        app.Click("ButtonClickEndlessMode");
+        app.Step(125);
+        game::ThrowHook& hook = *game::ThrowHook::Instance;
+        hook.isDeath = true;
+        hook.gameObjectDeath = app.gm().deathObject1;
+        app.gm().canvasResult->SetActive(true);
+        app.Step(60);
+        app.Click("ButtonClickContinue");
+        if (byVideo) {
+            store.SetInt(game::keys::VideoAdRewarded, 0);
+            app.Step();  // where the paid continue presses its button
+            video.Reward();
+            app.Step();
+        } else {
+            app.Click("ButtonClickContinueDiamonds");
+        }
+        EXPECT_TRUE(hook.isContinue);
+        app.Step(10);
+        const auto* body = hook.gameObject().GetComponent<eng::Rigidbody2D>();
+        return Landing{hook.transform().position(), body->velocity()};
+    };
+    const Landing paid = land(false);
+    const Landing video = land(true);
+    EXPECT_EQ(video.at, paid.at);
+    EXPECT_EQ(video.velocity, paid.velocity);
 }
 
 // The demo player goes on by itself after a result: the same mode after a death, the next
