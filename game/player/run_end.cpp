@@ -88,6 +88,18 @@ int ThrowHook::BankDiamonds() {
     return fresh;
 }
 
+void ThrowHook::BankWhatIsNew() {
+    const GameManager* gm = GameManager::Instance;
+    if (!gm || gm->isTutorial || diamonds == bankedDiamonds_) return;
+    BankDiamonds();
+}
+
+void ThrowHook::OnApplicationPause(bool paused) {
+    if (paused) BankWhatIsNew();
+}
+
+void ThrowHook::OnApplicationQuit() { BankWhatIsNew(); }
+
 void ThrowHook::ProcessDeath() {
     GameManager* gm = GameManager::Instance;
     if (SoundManager* sound = SoundManager::Instance) sound->PlayClickWrong();

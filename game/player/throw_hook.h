@@ -78,9 +78,14 @@ public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
+    // Going to the background or quitting mid-run banks the diamonds picked up so far, so that an
+    // app killed there loses none; the records wait for the run's end.
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
     void Inspect(eng::Fields& f) const override;
 
 private:
+    void BankWhatIsNew();
     // The end of a run by a lethal contact: the purse, the result panel of the mode, the records.
     void ProcessDeath();
     // Destroys the oldest listed hook with its rope and counts it off; nothing when none is listed.

@@ -163,6 +163,37 @@ TEST_F(RunEndScene, LevelWinNextLevelThenALossReplayAndHome) {
     EXPECT_EQ(eng::Time::timeScale(), 1.f);
 }
 
+// An app sent to the background can be killed there, and one closed mid-run ends there: the
+// diamonds picked up so far reach the purse, each once; the records wait for the run's end.
+TEST_F(RunEndScene, DiamondsOfARunAreBankedInTheBackgroundAndAtQuitEachOnce) {
+    OpenGameScene();
+    Click("ButtonClickPlay");
+    Click("ButtonClickEndlessMode");
+    Run();
+    hook().diamonds = 5;
+    input.QueueFocus(false);
+    Step();
+    EXPECT_EQ(Purse(), 645);
+    EXPECT_EQ(store.GetInt(game::keys::BestDiamonds), 0);
+    input.QueueFocus(true);
+    Step();
+    Click("ButtonClickReturn");
+    hook().diamonds = 7;
+    Die();
+    EXPECT_EQ(Purse(), 647);
+    EXPECT_EQ(store.GetInt(game::keys::BestDiamonds), 7);
+    rt.NotifyQuit();
+    EXPECT_EQ(Purse(), 647);
+
+    Click("ButtonClickReplay");
+    AfterReload();
+    Run();
+    hook().diamonds = 4;
+    rt.NotifyQuit();
+    EXPECT_EQ(Purse(), 651);
+    EXPECT_EQ(store.GetInt(game::keys::BestDiamonds), 7);
+}
+
 // The run's pause froze the game; a replay from its panel starts a run that moves.
 TEST_F(RunEndScene, ReplayFromThePausePanelStartsARunAtTimeScaleOne) {
     OpenGameScene();
