@@ -9,6 +9,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/ui/button.h"
+#include "game/flow/panel_entrance.h"
 #include "game/course/hazards.h"
 #include "game/flow/game_manager.h"
 #include "game/player/player_templates.h"
@@ -143,7 +144,8 @@ bool Autoplayer::PressOnPanels() {
     // A finished tutorial, a death or a win: a short look at the panel, then on to the next run.
     const ThrowHook* th = ThrowHook::Instance;
     const bool tutorialDone = gm->isTutorial && Shown(gm->canvasFinishTutorial);
-    const bool runOver = !gm->isTutorial && th && th->isDeath && !th->isContinue && Shown(gm->canvasResult);
+    const bool runOver = !gm->isTutorial && th && th->isDeath && !th->isContinue && Shown(gm->canvasResult) &&
+                         PanelEntrance::Settled(gm->canvasResult.get());
     if (!tutorialDone && !runOver) {
         panelFrames_ = 0;
         return false;

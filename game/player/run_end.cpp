@@ -103,6 +103,9 @@ void ThrowHook::OnApplicationQuit() { BankWhatIsNew(); }
 void ThrowHook::ProcessDeath() {
     GameManager* gm = GameManager::Instance;
     if (SoundManager* sound = SoundManager::Instance) sound->PlayClickWrong();
+    const eng::Vec3 where = transform().position();
+    for (const DeathListener& l : std::vector<DeathListener>(deathListeners_))
+        if (l) l(where);
     if (gm) {
         SetActive(gm->nextLevelGO, false);
         SetActive(gm->continueGO, true);

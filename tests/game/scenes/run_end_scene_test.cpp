@@ -43,12 +43,16 @@ protected:
     }
     // Past the 2 s transition, with the run under way.
     void Run() { Step(125); }
+    // The death frame, then the result panel's entrance (under a second), as the player waits.
     void Die() {
         hook().isDeath = true;
         hook().gameObjectDeath = gm().deathObject1;
         gm().canvasResult->SetActive(true);
         Step();
+        AwaitPanel();
     }
+    void AwaitPanel() { Step(kEntranceFrames); }
+    static constexpr int kEntranceFrames = 60;
     // The reload happens at the end of the click's frame; the new scene starts its run at once.
     void AfterReload() { Step(2); }
 
@@ -115,6 +119,55 @@ TEST_F(RunEndScene, EndlessDeathContinueDeathThenReplayStartsANewEndlessRun) {
     EXPECT_FALSE(Shown(gm().canvasResult));
 }
 
+// The death is processed in its frame (purse, panel objects), but the panel shows only after a
+// beat in which the end of the run plays; until it is in, a tap changes nothing, on the panel or
+// on the world.
+TEST_F(RunEndScene, TheResultPanelComesInAfterTheDeathHasPlayedAndOnlyThenTakesPresses) {
+    OpenGameScene();
+    Click("ButtonClickPlay");
+    Click("ButtonClickEndlessMode");
+    Run();
+    ASSERT_EQ(hook().count, 1);
+    hook().diamonds = 2;
+    hook().isDeath = true;
+    hook().gameObjectDeath = gm().deathObject1;
+    gm().canvasResult->SetActive(true);
+    Step();
+    EXPECT_TRUE(Shown(gm().canvasResult));
+    EXPECT_TRUE(Shown(gm().resultEndless));
+    EXPECT_EQ(Purse(), 642);
+    const auto* group = gm().canvasResult->GetComponent<eng::CanvasGroup>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->alpha, 0.f);
+
+    // A tap on the rope, and on where REPLAY will be.
+    const eng::GameObject& rope = *hook().listCircle[0].get();
+    const eng::Vec3 mid = (rope.transform().position() + hook().transform().position()) * 0.5f;
+    const eng::Vec3 onRope = eng::Camera::main()->WorldToScreenPoint(mid);
+    input.QueueButton(eng::PointerButton::Primary, true, {onRope.x, onRope.y});
+    Step();
+    input.QueueButton(eng::PointerButton::Primary, false, {onRope.x, onRope.y});
+    Step();
+    EXPECT_EQ(hook().count, 1) << "the rope was cut during the beat";
+    Click("ButtonClickReplay");
+    EXPECT_EQ(hook().countDeath, 1) << "REPLAY took a press before it showed";
+    EXPECT_EQ(group->alpha, 0.f) << "still the beat at " << rt.time().frameCount;
+
+    // 0.7 s after the death it fades and grows in over a quarter of a second.
+    Step(40);
+    EXPECT_GT(group->alpha, 0.f);
+    EXPECT_LT(group->alpha, 1.f);
+    EXPECT_LT(gm().canvasResult->transform().GetChild(2)->transform().localScale().x, 1.f);
+    EXPECT_FALSE(group->blocksRaycasts);
+    Step(20);
+    EXPECT_EQ(group->alpha, 1.f);
+    EXPECT_TRUE(group->blocksRaycasts);
+    EXPECT_EQ(gm().canvasResult->transform().GetChild(2)->transform().localScale().x, 1.f);
+    Click("ButtonClickReplay");
+    AfterReload();
+    EXPECT_EQ(hook().countDeath, 0) << "a new run";
+}
+
 TEST_F(RunEndScene, LevelWinNextLevelThenALossReplayAndHome) {
     store.SetInt(game::keys::Level(2), 1);
     OpenGameScene();
@@ -126,6 +179,7 @@ TEST_F(RunEndScene, LevelWinNextLevelThenALossReplayAndHome) {
     gm().canvasResult->SetActive(true);  // the finish line: the purse, the panel, then the win
     hook().ShowFinshGameCanvas(true);
     Step();
+    AwaitPanel();
     EXPECT_EQ(gm().mainTitleText->text, "win");
     EXPECT_TRUE(Shown(gm().nextLevelGO));
     EXPECT_FALSE(Shown(gm().continueGO));
