@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 
 namespace eng {
 namespace {
@@ -51,7 +52,13 @@ int LocalRewardedVideo::secondsLeft() const {
 }
 
 void LocalRewardedVideo::OnInputPhase(Runtime& rt) {
+    const double before = now_;
     now_ = rt.time().realtime;
+    // The video stops while the app is in the background (as a phone's does): the time since
+    // the last frame is not watched. The input system, added before, has taken this frame's
+    // focus change in already.
+    const InputSystem* in = rt.GetSubsystem<InputSystem>();
+    if (card_.open() && in && !in->focused()) shownAt_ += now_ - before;
     // Answers that are due, oldest first.
     while (!fetches_.empty() && now_ + kClockSlack >= fetches_.front()) {
         fetches_.erase(fetches_.begin());

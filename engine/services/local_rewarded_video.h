@@ -4,7 +4,8 @@
 //
 // All its timing is on the runtime's real-time clock (the headless runner advances it by
 // 1/fps a frame), checked in its input phase, which is also where its events are raised: add it
-// to the runtime after the InputSystem.
+// to the runtime after the InputSystem. The countdown stands still while the app is out of focus
+// (in the background).
 //
 // Objects while a video shows: "RewardedVideoCard" (a canvas above the game), with "Backdrop",
 // "Art", "Sponsor", "Logo", "Headline" (the advert it is given), "Countdown" and the close button "ButtonCloseVideo".
@@ -69,7 +70,7 @@ private:
     std::vector<double> fetches_;  // real time at which each pending load answers, in load order
     bool loaded_ = false;
     overlay::Screen card_;
-    double shownAt_ = 0.0;  // real time the card opened
+    double shownAt_ = 0.0;  // real time the card opened, moved on by the time spent in the background
     double now_ = 0.0;      // real time of the last input phase
     Ref<Text> countdown_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the card's listener

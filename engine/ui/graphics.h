@@ -70,4 +70,18 @@ public:
     bool ScreenRect(float& x, float& y, float& w, float& h) const override;
 };
 
+// Fades and disables a subtree of the UI as one: every text and image on this object and under it
+// is drawn with its alpha multiplied by `alpha` (groups nest, multiplying), and while
+// `blocksRaycasts` is false none of them takes the pointer, so presses go to what lies under
+// (a panel on its way in, not yet to be pressed).
+class CanvasGroup : public ComponentOf<CanvasGroup> {
+public:
+    static constexpr std::string_view kTypeName = "CanvasGroup";
+
+    float alpha = 1.f;  // 0 (unseen) .. 1
+    bool blocksRaycasts = true;
+
+    void Inspect(Fields& f) const override { f("alpha", alpha)("blocksRaycasts", blocksRaycasts); }
+};
+
 }  // namespace eng

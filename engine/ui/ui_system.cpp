@@ -173,7 +173,12 @@ void UISystem::OnComponentRemoved(Component& c) {
 // walking the canvases
 
 template <class F>
-void UISystem::WalkObject(const GameObject& o, const ui::Frame& frame, bool pressedLook, F& visit) const {
+void UISystem::WalkObject(const GameObject& o, const ui::Frame& frame, GroupLook look, bool pressedLook,
+                          F& visit) const {
+    if (const CanvasGroup* g = o.GetComponent<CanvasGroup>(); g && g->enabled()) {
+        look.alpha *= std::clamp(g->alpha, 0.f, 1.f);
+        look.raycasts = look.raycasts && g->blocksRaycasts;
+    }
     ui::Frame f = frame;
     if (pressedLook && showPressed_) {
         const Button* b = pressed_.get();
@@ -184,13 +189,13 @@ void UISystem::WalkObject(const GameObject& o, const ui::Frame& frame, bool pres
             f.toCanvas = f.toCanvas.Then(ui::Affine{{k, k}, {(1.f - k) * c.x, (1.f - k) * c.y}});
         }
     }
-    visit(o, f);
+    visit(o, f, look);
     const Transform& t = o.transform();
     for (int i = 0; i < t.childCount(); ++i) {
         const GameObject* child = t.GetChild(i);
         // A canvas below a canvas is drawn in its own turn, by its own sorting order.
         if (!child || !child->activeSelf() || child->GetComponent<Canvas>()) continue;
-        WalkObject(*child, ui::ChildFrame(f, *child), pressedLook, visit);
+        WalkObject(*child, ui::ChildFrame(f, *child), look, pressedLook, visit);
     }
 }
 
@@ -205,7 +210,7 @@ void UISystem::Walk(const ui::CanvasSpace& space, bool pressedLook, F&& visit) c
     for (const CanvasEntry& e : canvases_) {
         const Canvas& c = *e.canvas;
         if (!c.enabled() || !c.gameObject().activeInHierarchy()) continue;
-        WalkObject(c.gameObject(), root, pressedLook, visit);
+        WalkObject(c.gameObject(), root, GroupLook{}, pressedLook, visit);
     }
 }
 
@@ -225,7 +230,8 @@ Component* UISystem::HitTest(Vec2 screen) const {
     const Vec2 p = space.ToCanvas(screen);
     Component* hit = nullptr;
     // The last element drawn under the point is the one on top.
-    Walk(space, false, [&](const GameObject& o, const ui::Frame& f) {
+    Walk(space, false, [&](const GameObject& o, const ui::Frame& f, GroupLook look) {
+        if (!look.raycasts) return;
         bool inside = false, tested = false;
         for (const auto& c : o.components()) {
             if (!c || !IsHit(*c)) continue;
@@ -459,23 +465,26 @@ void UISystem::Draw(const DrawTarget& t) {
             tints_.push_back({g, kPressedTint});
     }
 
-    Walk(space, true, [&](const GameObject& o, const ui::Frame& f) {
+    Walk(space, true, [&](const GameObject& o, const ui::Frame& f, GroupLook look) {
+        if (look.alpha <= 0.f) return;  // nothing to see, nothing to rasterize
         const ui::Rect screen = space.ToScreen(f.CanvasRect());
         // Size at scale 1: what textures are rasterized at, so scale animations cost nothing.
         const ui::Rect unscaled{0.f, 0.f, f.rect.w * space.scale, f.rect.h * space.scale};
         for (const auto& c : o.components()) {
             if (!c || !c->enabled()) continue;
             if (auto* img = ComponentCast<const Image>(c.get())) {
-                DrawImage(*img, screen, unscaled, t);
+                DrawImage(*img, screen, unscaled, look.alpha, t);
             } else if (auto* txt = ComponentCast<const Text>(c.get())) {
-                DrawText(*txt, screen, unscaled, f.toCanvas.scale, space.scale, t);
+                DrawText(*txt, screen, unscaled, f.toCanvas.scale, space.scale, look.alpha, t);
             }
         }
     });
 }
 
-void UISystem::DrawImage(const Image& img, const ui::Rect& screen, const ui::Rect& unscaled, const DrawTarget& t) {
+void UISystem::DrawImage(const Image& img, const ui::Rect& screen, const ui::Rect& unscaled, float alpha,
+                         const DrawTarget& t) {
     Color c = img.color;
+    c.a *= alpha;
     for (const Tint& tint : tints_)
         if (tint.image == &img) c = Multiply(c, tint.tint);
     const uint8_t a = Byte(c.a);
@@ -511,7 +520,7 @@ void UISystem::DrawImage(const Image& img, const ui::Rect& screen, const ui::Rec
 }
 
 void UISystem::DrawText(const Text& txt, const ui::Rect& screen, const ui::Rect& unscaled, Vec2 scale,
-                        float canvasScale, const DrawTarget& t) {
+                        float canvasScale, float alpha, const DrawTarget& t) {
     const float ps = t.pixelScale > 0.f ? t.pixelScale : 1.f;
     const int pixelSize = std::clamp(static_cast<int>(std::lround(txt.fontSize * canvasScale * ps)), 1, kMaxFontPixels);
     const int wrapWidth = txt.wrap ? std::max(1, static_cast<int>(std::lround(unscaled.w * ps))) : 0;
@@ -536,7 +545,7 @@ void UISystem::DrawText(const Text& txt, const ui::Rect& screen, const ui::Rect&
         pic.fontGeneration = fontGeneration_;
         Rasterize(txt, pic, t.renderer);
     }
-    const uint8_t a = Byte(txt.color.a);
+    const uint8_t a = Byte(txt.color.a * alpha);
     if (!pic.texture || a == 0) return;
 
     const float kx = std::fabs(scale.x) / ps, ky = std::fabs(scale.y) / ps;  // output → screen pixels

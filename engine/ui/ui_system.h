@@ -15,7 +15,8 @@
 // Hits: canvases are searched from the topmost (highest sortingOrder, then latest created), and
 // inside a canvas from the last drawn element back; the first element that takes the pointer
 // (an Image, or a Text with raycastTarget) wins, and the press goes to the nearest enabled Button
-// on it or above it. Inactive objects and disabled components are neither drawn nor hit.
+// on it or above it. Inactive objects and disabled components are neither drawn nor hit; a
+// CanvasGroup fades its subtree and may let presses through it.
 #pragma once
 
 #include <SDL.h>
@@ -125,13 +126,19 @@ private:
 
     // Visits every shown object under the shown canvases in draw order, with its frame. With
     // `pressedLook` the subtree of a held button is drawn shrunk.
+    // What the CanvasGroups above an object make of it.
+    struct GroupLook {
+        float alpha = 1.f;
+        bool raycasts = true;
+    };
     template <class F>
     void Walk(const ui::CanvasSpace& space, bool pressedLook, F&& visit) const;
     template <class F>
-    void WalkObject(const GameObject& o, const ui::Frame& f, bool pressedLook, F& visit) const;
-    void DrawImage(const Image& img, const ui::Rect& screen, const ui::Rect& unscaled, const DrawTarget& t);
+    void WalkObject(const GameObject& o, const ui::Frame& f, GroupLook look, bool pressedLook, F& visit) const;
+    void DrawImage(const Image& img, const ui::Rect& screen, const ui::Rect& unscaled, float alpha,
+                   const DrawTarget& t);
     void DrawText(const Text& txt, const ui::Rect& screen, const ui::Rect& unscaled, Vec2 scale, float canvasScale,
-                  const DrawTarget& t);
+                  float alpha, const DrawTarget& t);
     void Rasterize(const Text& txt, TextPicture& pic, SDL_Renderer* renderer);
     TTF_Font* FontAt(int pixelSize);
     void CloseFonts();

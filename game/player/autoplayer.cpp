@@ -12,6 +12,7 @@
 #include "game/course/dynamic_map.h"
 #include "game/course/hazards.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/panel_entrance.h"
 #include "game/player/player_templates.h"
 #include "game/player/rope_script.h"
 #include "game/player/throw_hook.h"
@@ -155,7 +156,8 @@ bool Autoplayer::PressOnPanels() {
     // A finished tutorial, a death or a win: a short look at the panel, then on to the next run.
     const ThrowHook* th = ThrowHook::Instance;
     const bool tutorialDone = gm->isTutorial && Shown(gm->canvasFinishTutorial);
-    const bool runOver = !gm->isTutorial && th && th->isDeath && !th->isContinue && Shown(gm->canvasResult);
+    const bool runOver = !gm->isTutorial && th && th->isDeath && !th->isContinue && Shown(gm->canvasResult) &&
+                         PanelEntrance::Settled(gm->canvasResult.get());
     if (!tutorialDone && !runOver) {
         panelFrames_ = 0;
         return false;

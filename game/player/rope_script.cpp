@@ -5,6 +5,7 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/panel_entrance.h"
 #include "game/player/throw_hook.h"
 
 namespace game {
@@ -111,8 +112,12 @@ void RopeScript::OnMouseDown() {
         }
         return;
     }
-    // A respawned player's first tap resumes the run; it must not cut the rope it hangs from.
-    if (const ThrowHook* thrower = ThrowHook::Instance; thrower && thrower->isContinue && thrower->isDeath) return;
+    if (const ThrowHook* thrower = ThrowHook::Instance; thrower && thrower->isDeath) {
+        // A respawned player's first tap resumes the run; it must not cut the rope it hangs from.
+        if (thrower->isContinue) return;
+        // While the end of the run plays, before the result panel shows, a tap changes nothing.
+        if (!PanelEntrance::Settled(gm->canvasResult.get())) return;
+    }
     Cut();
 }
 

@@ -88,9 +88,24 @@ int ThrowHook::BankDiamonds() {
     return fresh;
 }
 
+void ThrowHook::BankWhatIsNew() {
+    const GameManager* gm = GameManager::Instance;
+    if (!gm || gm->isTutorial || diamonds == bankedDiamonds_) return;
+    BankDiamonds();
+}
+
+void ThrowHook::OnApplicationPause(bool paused) {
+    if (paused) BankWhatIsNew();
+}
+
+void ThrowHook::OnApplicationQuit() { BankWhatIsNew(); }
+
 void ThrowHook::ProcessDeath() {
     GameManager* gm = GameManager::Instance;
     if (SoundManager* sound = SoundManager::Instance) sound->PlayClickWrong();
+    const eng::Vec3 where = transform().position();
+    for (const DeathListener& l : std::vector<DeathListener>(deathListeners_))
+        if (l) l(where);
     if (gm) {
         SetActive(gm->nextLevelGO, false);
         SetActive(gm->continueGO, true);

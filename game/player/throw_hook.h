@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +62,12 @@ public:
     // again at its end: this keeps each diamond from being counted twice.
     int BankDiamonds();
 
+    // The effects of a death (a burst, a flash, a vibration) listen here: called once per processed
+    // death, in the frame of the lethal contact, with the body's position, while the result panel
+    // holds back for its entrance (PanelEntrance).
+    using DeathListener = std::function<void(eng::Vec3 where)>;
+    void AddDeathListener(DeathListener listener) { deathListeners_.push_back(std::move(listener)); }
+
     // Star rule: 1 when diamonds < 7*target/10 (integer), 2 below target, 3 from target on.
     static int StarsFor(int targetDiamonds, int diamondsTaken);
 
@@ -78,9 +85,14 @@ public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
+    // Going to the background or quitting mid-run banks the diamonds picked up so far, so that an
+    // app killed there loses none; the records wait for the run's end.
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
     void Inspect(eng::Fields& f) const override;
 
 private:
+    void BankWhatIsNew();
     // The end of a run by a lethal contact: the purse, the result panel of the mode, the records.
     void ProcessDeath();
     // Destroys the oldest listed hook with its rope and counts it off; nothing when none is listed.
@@ -91,6 +103,7 @@ private:
     // Where a player killed by a bound comes back: the gap of the nearest segment ahead.
     eng::Vec3 SafeRespawnPoint() const;
 
+    std::vector<DeathListener> deathListeners_;
     int bankedDiamonds_ = 0;          // of `diamonds`, what is already in the purse
     int bestDistanceBeforeRun_ = 0;   // the records as they were when the run began,
     int bestDiamondsBeforeRun_ = 0;   // read at its first death (nothing else writes them in a run)

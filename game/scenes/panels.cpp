@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/ui/html_color.h"
+#include "game/flow/panel_entrance.h"
 #include "game/menus/shop_display.h"
 #include "game/menus/shop_manager.h"
 #include "game/scenes/level_lock.h"
@@ -360,6 +361,11 @@ Result BuildResult(eng::Runtime& rt, GameManager& gm) {
     r.canvas = &canvas;
     // Shorter than the other tall panels, and lower, to stay clear of the run's numbers.
     eng::GameObject& p = MakeSolidPanel(rt, canvas, {540.f, 1030.f, 900.f, 1400.f}, "panel");
+    // The end of the run plays first; then the shade fades in and the panel grows into place.
+    auto& entrance = canvas.AddComponent<PanelEntrance>();
+    entrance.group = canvas.AddComponent<eng::CanvasGroup>();
+    for (int i = 1; i < canvas.transform().childCount(); ++i)  // the plates, not the shade (child 0)
+        entrance.grow.emplace_back(canvas.transform().GetChild(i));
 
     // The titles sit high: the purse-change notice shows in the band under them (the diamonds
     // just banked, or the price of a continue).

@@ -99,9 +99,15 @@ void AdManager::OnRewardBasedVideoAdRewarded(eng::RewardedVideoAd&, const eng::A
         if (gm) gameObject().StartRoutine(gm->ShowTradeDiamonds(kRewardDiamonds));
         return;
     }
+    continuePending_ = true;
+}
+
+void AdManager::Update() {
+    if (!continuePending_) return;
+    continuePending_ = false;
     // The continue brings the player back only when a death is waiting for it; a reward that
     // arrives later (the run resumed, the scene reloaded) does nothing.
-    if (gm) gm->ContinueFromResult();
+    if (GameManager* gm = GameManager::Instance) gm->ContinueFromResult();
 }
 
 }  // namespace game

@@ -34,6 +34,8 @@ public:
 
     void Awake() override;
     void Start() override;
+    // Brings the player back for a continue reward that came in this frame's input phase.
+    void Update() override;
     void OnDestroy() override;
     // Sent to the background or brought back: a wait for a video ends when the app comes back.
     void OnApplicationPause(bool paused) override;
@@ -57,6 +59,11 @@ private:
     struct Tokens {
         uint64_t loaded = 0, opening = 0, rewarded = 0, failed = 0;
     } tokens_;
+    // A continue reward waits for this frame's Update: the service answers in the input phase,
+    // before the physics step, and a respawn then would let the old ropes, which go only at the
+    // end of the frame, pull the body off the trap's place for one step. From Update on it lands
+    // as the diamond continue (a button, pressed after the step) does.
+    bool continuePending_ = false;
 };
 
 }  // namespace game

@@ -83,6 +83,23 @@ TEST_F(RewardedVideoTest, ALoadAnswersAfterHalfASecondAndAWatchedVideoRewardsAft
     EXPECT_EQ(log.events.size(), 3u) << "one reward per shown video";
 }
 
+TEST_F(RewardedVideoTest, TheCountdownStandsStillWhileTheAppIsInTheBackground) {
+    ad.LoadAd(eng::AdRequest{}, "unit");
+    Step(30);
+    ASSERT_TRUE(ad.showing());
+    Step(60);
+    EXPECT_EQ(TextOf("Countdown"), "Reward in 4 seconds");
+    input.QueueFocus(false);
+    Step(600);  // ten seconds away: more than the whole video
+    EXPECT_EQ(log.Names(), (std::vector<std::string>{"loaded", "opening"})) << "nobody watched";
+    EXPECT_EQ(TextOf("Countdown"), "Reward in 4 seconds");
+    input.QueueFocus(true);
+    Step(60 * 4 - 2);
+    EXPECT_EQ(log.events.size(), 2u);
+    Step(3);
+    EXPECT_EQ(log.Names(), (std::vector<std::string>{"loaded", "opening", "rewarded"}));
+}
+
 TEST_F(FailingVideoTest, EveryLoadFailsAfterTheFetchAndNothingShows) {
     ad.LoadAd(eng::AdRequest{}, "unit");
     Step(30);

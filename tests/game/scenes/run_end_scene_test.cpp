@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "engine/core/random.h"
+#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/services/rewarded_video.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphics.h"
 #include "game/flow/game_manager.h"
@@ -40,12 +43,16 @@ protected:
     }
     // Past the 2 s transition, with the run under way.
     void Run() { Step(125); }
+    // The death frame, then the result panel's entrance (under a second), as the player waits.
     void Die() {
         hook().isDeath = true;
         hook().gameObjectDeath = gm().deathObject1;
         gm().canvasResult->SetActive(true);
         Step();
+        AwaitPanel();
     }
+    void AwaitPanel() { Step(kEntranceFrames); }
+    static constexpr int kEntranceFrames = 60;
     // The reload happens at the end of the click's frame; the new scene starts its run at once.
     void AfterReload() { Step(2); }
 
@@ -112,6 +119,55 @@ TEST_F(RunEndScene, EndlessDeathContinueDeathThenReplayStartsANewEndlessRun) {
     EXPECT_FALSE(Shown(gm().canvasResult));
 }
 
+// The death is processed in its frame (purse, panel objects), but the panel shows only after a
+// beat in which the end of the run plays; until it is in, a tap changes nothing, on the panel or
+// on the world.
+TEST_F(RunEndScene, TheResultPanelComesInAfterTheDeathHasPlayedAndOnlyThenTakesPresses) {
+    OpenGameScene();
+    Click("ButtonClickPlay");
+    Click("ButtonClickEndlessMode");
+    Run();
+    ASSERT_EQ(hook().count, 1);
+    hook().diamonds = 2;
+    hook().isDeath = true;
+    hook().gameObjectDeath = gm().deathObject1;
+    gm().canvasResult->SetActive(true);
+    Step();
+    EXPECT_TRUE(Shown(gm().canvasResult));
+    EXPECT_TRUE(Shown(gm().resultEndless));
+    EXPECT_EQ(Purse(), 642);
+    const auto* group = gm().canvasResult->GetComponent<eng::CanvasGroup>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->alpha, 0.f);
+
+    // A tap on the rope, and on where REPLAY will be.
+    const eng::GameObject& rope = *hook().listCircle[0].get();
+    const eng::Vec3 mid = (rope.transform().position() + hook().transform().position()) * 0.5f;
+    const eng::Vec3 onRope = eng::Camera::main()->WorldToScreenPoint(mid);
+    input.QueueButton(eng::PointerButton::Primary, true, {onRope.x, onRope.y});
+    Step();
+    input.QueueButton(eng::PointerButton::Primary, false, {onRope.x, onRope.y});
+    Step();
+    EXPECT_EQ(hook().count, 1) << "the rope was cut during the beat";
+    Click("ButtonClickReplay");
+    EXPECT_EQ(hook().countDeath, 1) << "REPLAY took a press before it showed";
+    EXPECT_EQ(group->alpha, 0.f) << "still the beat at " << rt.time().frameCount;
+
+    // 0.7 s after the death it fades and grows in over a quarter of a second.
+    Step(40);
+    EXPECT_GT(group->alpha, 0.f);
+    EXPECT_LT(group->alpha, 1.f);
+    EXPECT_LT(gm().canvasResult->transform().GetChild(2)->transform().localScale().x, 1.f);
+    EXPECT_FALSE(group->blocksRaycasts);
+    Step(20);
+    EXPECT_EQ(group->alpha, 1.f);
+    EXPECT_TRUE(group->blocksRaycasts);
+    EXPECT_EQ(gm().canvasResult->transform().GetChild(2)->transform().localScale().x, 1.f);
+    Click("ButtonClickReplay");
+    AfterReload();
+    EXPECT_EQ(hook().countDeath, 0) << "a new run";
+}
+
 TEST_F(RunEndScene, LevelWinNextLevelThenALossReplayAndHome) {
     store.SetInt(game::keys::Level(2), 1);
     OpenGameScene();
@@ -123,6 +179,7 @@ TEST_F(RunEndScene, LevelWinNextLevelThenALossReplayAndHome) {
     gm().canvasResult->SetActive(true);  // the finish line: the purse, the panel, then the win
     hook().ShowFinshGameCanvas(true);
     Step();
+    AwaitPanel();
     EXPECT_EQ(gm().mainTitleText->text, "win");
     EXPECT_TRUE(Shown(gm().nextLevelGO));
     EXPECT_FALSE(Shown(gm().continueGO));
@@ -158,6 +215,37 @@ TEST_F(RunEndScene, LevelWinNextLevelThenALossReplayAndHome) {
     EXPECT_TRUE(Shown(gm().canvasMainMenu));
     EXPECT_EQ(store.GetString(game::keys::Replay), "");
     EXPECT_EQ(eng::Time::timeScale(), 1.f);
+}
+
+// An app sent to the background can be killed there, and one closed mid-run ends there: the
+// diamonds picked up so far reach the purse, each once; the records wait for the run's end.
+TEST_F(RunEndScene, DiamondsOfARunAreBankedInTheBackgroundAndAtQuitEachOnce) {
+    OpenGameScene();
+    Click("ButtonClickPlay");
+    Click("ButtonClickEndlessMode");
+    Run();
+    hook().diamonds = 5;
+    input.QueueFocus(false);
+    Step();
+    EXPECT_EQ(Purse(), 645);
+    EXPECT_EQ(store.GetInt(game::keys::BestDiamonds), 0);
+    input.QueueFocus(true);
+    Step();
+    Click("ButtonClickReturn");
+    hook().diamonds = 7;
+    Die();
+    EXPECT_EQ(Purse(), 647);
+    EXPECT_EQ(store.GetInt(game::keys::BestDiamonds), 7);
+    rt.NotifyQuit();
+    EXPECT_EQ(Purse(), 647);
+
+    Click("ButtonClickReplay");
+    AfterReload();
+    Run();
+    hook().diamonds = 4;
+    rt.NotifyQuit();
+    EXPECT_EQ(Purse(), 651);
+    EXPECT_EQ(store.GetInt(game::keys::BestDiamonds), 7);
 }
 
 // The run's pause froze the game; a replay from its panel starts a run that moves.
@@ -198,6 +286,61 @@ TEST_F(RunEndScene, APressOnAPanelButtonNeverCutsTheRopeUnderIt) {
     EXPECT_FALSE(Shown(gm().canvasPauseGameplay));
     EXPECT_EQ(hook().count, 1);
     EXPECT_EQ(hook().listCircle.size(), 1u);
+}
+
+// A rewarded-video service whose continue reward the test sends, answered in the input phase as
+// every service answers.
+class RewardOnCue : public eng::RewardedVideoAd {
+public:
+    void LoadAd(const eng::AdRequest&, std::string_view) override {}
+    void Show() override {}
+    bool IsLoaded() const override { return false; }
+    void Reward() { PostRewarded({"reward", 1.0}); }
+};
+
+// The two continues bring the body back at the same place with the same velocity: paid, or
+// rewarded by a video whose answer comes before the frame's physics step.
+TEST(Continues, TheVideoContinueLandsExactlyAsTheDiamondContinue) {
+    struct Landing {
+        eng::Vec3 at;
+        eng::Vec2 velocity;
+    };
+    auto land = [](bool byVideo) {
+        eng::Store store;
+        store.SetString(game::keys::Tutorial, "OK");
+        store.SetInt(game::keys::TotalDiamonds, 640);
+        eng::Random::Seed(5);
+        scenetest::HeadlessGame app(store);
+        RewardOnCue video;
+        app.rt.AddSubsystem(&video);
+        EXPECT_TRUE(app.rt.LoadSceneNow(game::kGameSceneName));
+        app.Step(2);
+        app.Click("ButtonClickPlay");
+        app.Click("ButtonClickEndlessMode");
+        app.Step(125);
+        game::ThrowHook& hook = *game::ThrowHook::Instance;
+        hook.isDeath = true;
+        hook.gameObjectDeath = app.gm().deathObject1;
+        app.gm().canvasResult->SetActive(true);
+        app.Step(60);
+        app.Click("ButtonClickContinue");
+        if (byVideo) {
+            store.SetInt(game::keys::VideoAdRewarded, 0);
+            app.Step();  // where the paid continue presses its button
+            video.Reward();
+            app.Step();
+        } else {
+            app.Click("ButtonClickContinueDiamonds");
+        }
+        EXPECT_TRUE(hook.isContinue);
+        app.Step(10);
+        const auto* body = hook.gameObject().GetComponent<eng::Rigidbody2D>();
+        return Landing{hook.transform().position(), body->velocity()};
+    };
+    const Landing paid = land(false);
+    const Landing video = land(true);
+    EXPECT_EQ(video.at, paid.at);
+    EXPECT_EQ(video.velocity, paid.velocity);
 }
 
 // The demo player goes on by itself after a result: the same mode after a death, the next
