@@ -19,6 +19,8 @@
 #include "engine/store/store.h"
 #include "game/player/autoplayer.h"
 #include "game/scenes/scenes.h"
+#include "game/scenes/service_parts.h"
+#include "game/scenes/ui_kit.h"
 #include "game/services/services_account.h"
 
 #include <SDL.h>
@@ -165,14 +167,19 @@ int main(int argc, char** argv) {
     eng::PhysicsSystem physics;
     physics.SetScreenToWorld(ScreenToWorld);
     eng::UISystem ui(&render);
+    ui.SetFontPattern(game::ui::font::kFamily);
     if (!options.font.empty()) ui.SetFontFile(options.font);
     eng::AudioSystem audio;
     app::SaveNotice saveNotice;  // the player's only sign that progress is not being saved
     std::string audioError;
     audio.Open(!options.headless, audioError);  // on failure it has said so once and stays silent
     // The platform services' desktop stand-ins; after the input, whose back key they read.
-    eng::LocalRewardedVideo ads(*eng::ParseAdsMode(options.ads), game::AdCard());
-    eng::LocalGameServices services(*eng::ParseServicesMode(options.services), game::ServicesCatalogue(),
+    eng::LocalRewardedVideo::Card adCard = game::AdCard();
+    adCard.palette = game::parts::OverlayPalette();
+    eng::LocalGameServices::Catalogue catalogue = game::ServicesCatalogue();
+    catalogue.palette = adCard.palette;
+    eng::LocalRewardedVideo ads(*eng::ParseAdsMode(options.ads), std::move(adCard));
+    eng::LocalGameServices services(*eng::ParseServicesMode(options.services), std::move(catalogue),
                                     options.dataDir);
     eng::Runtime runtime;
     if (options.autoplay) runtime.AddSubsystem(&autoplayer);  // before input: its taps count in their frame

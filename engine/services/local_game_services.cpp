@@ -334,14 +334,14 @@ constexpr float kAchievementH = 100.f;
 
 GameObject& LocalGameServices::OpenScreen(Runtime& rt, ScreenKind kind, std::string_view title) {
     using namespace overlay;
-    Color shade = palette::kInk;
+    Color shade = catalogue_.palette.backdrop;
     shade.a = 0.88f;
     GameObject& root = overlay_.Open(rt, "GameServicesScreen", shade);
     screen_ = kind;
     GameObject& panel = AddImage(rt, root, "Panel", {540.f, 960.f, kPanelW, kPanelH}, "panel").gameObject();
     AddText(rt, panel, "Title", {kPanelW / 2, 130.f, kInnerW, 110.f}, title, 88);
     AddText(rt, panel, "Player", {kPanelW / 2, 210.f, kInnerW, 50.f},
-            signedIn_ ? std::string("Signed in as ") + kPlayerName : "Not signed in", 36, palette::kLavender);
+            signedIn_ ? std::string("Signed in as ") + kPlayerName : "Not signed in", 36, catalogue_.palette.secondary);
     std::weak_ptr<bool> alive = alive_;
     AddCloseButton(rt, panel, "ButtonCloseServices", {kPanelW / 2, 1380.f, 140.f, 140.f}, [this, alive] {
         if (auto a = alive.lock(); a && *a) CloseScreen();
@@ -355,22 +355,22 @@ void LocalGameServices::BuildLeaderboards(Runtime& rt, GameObject& panel) {
     int n = 0;
     for (const Leaderboard& board : catalogue_.leaderboards) {
         GameObject& g = AddGroup(rt, panel, "Board" + std::to_string(++n), {kPanelW / 2, top + 225.f, kInnerW, 450.f});
-        AddText(rt, g, "Heading", {kInnerW / 2, 35.f, kInnerW, 60.f}, board.title, 48, palette::kCyan,
+        AddText(rt, g, "Heading", {kInnerW / 2, 35.f, kInnerW, 60.f}, board.title, 48, catalogue_.palette.heading,
                 TextAnchor::MiddleLeft);
         const std::vector<ScoreReport> scores = Scores(board.id);
         if (scores.empty())
-            AddText(rt, g, "Empty", {kInnerW / 2, 100.f, kInnerW, kRowH}, "No scores yet", 36, palette::kSlate,
+            AddText(rt, g, "Empty", {kInnerW / 2, 100.f, kInnerW, kRowH}, "No scores yet", 36, catalogue_.palette.muted,
                     TextAnchor::MiddleLeft);
         for (size_t i = 0; i < scores.size() && i < static_cast<size_t>(kRowsPerBoard); ++i) {
             const float y = 100.f + static_cast<float>(i) * kRowH;
             GameObject& row = AddGroup(rt, g, "Row" + std::to_string(i + 1), {kInnerW / 2, y, kInnerW, kRowH});
-            const Color c = i == 0 ? palette::kYellow : palette::kWhite;
-            AddText(rt, row, "Rank", {40.f, kRowH / 2, 80.f, kRowH}, std::to_string(i + 1) + ".", 36, palette::kLavender,
+            const Color c = i == 0 ? catalogue_.palette.figure : catalogue_.palette.text;
+            AddText(rt, row, "Rank", {40.f, kRowH / 2, 80.f, kRowH}, std::to_string(i + 1) + ".", 36, catalogue_.palette.secondary,
                     TextAnchor::MiddleLeft);
             AddText(rt, row, "Score", {230.f, kRowH / 2, 300.f, kRowH}, std::to_string(scores[i].score), 40, c,
                     TextAnchor::MiddleLeft);
             AddText(rt, row, "Date", {560.f, kRowH / 2, 400.f, kRowH}, LocalTime(scores[i].reportedAt, "%Y-%m-%d %H:%M"),
-                    32, palette::kLavender, TextAnchor::MiddleRight);
+                    32, catalogue_.palette.secondary, TextAnchor::MiddleRight);
         }
         top += kBoardGap;
     }
@@ -384,12 +384,12 @@ void LocalGameServices::BuildAchievements(Runtime& rt, GameObject& panel) {
         GameObject& row = AddGroup(rt, panel, "Achievement" + std::to_string(++n), {kPanelW / 2, y, kInnerW, kAchievementH});
         const std::optional<int64_t> at = UnlockedAt(a.id);
         AddImage(rt, row, "Icon", {40.f, kAchievementH / 2, 70.f, 70.f}, at ? "check" : "lock",
-                 at ? palette::kWhite : palette::kSlate);
+                 at ? catalogue_.palette.text : catalogue_.palette.muted);
         AddText(rt, row, "Name", {300.f, kAchievementH / 2, 400.f, kAchievementH}, a.name, 44,
-                at ? palette::kWhite : palette::kLavender, TextAnchor::MiddleLeft);
+                at ? catalogue_.palette.text : catalogue_.palette.secondary, TextAnchor::MiddleLeft);
         AddText(rt, row, "State", {590.f, kAchievementH / 2, 340.f, kAchievementH},
                 at ? "Unlocked " + LocalTime(*at, "%Y-%m-%d") : std::string("Locked"), 30,
-                at ? palette::kGreen : palette::kSlate, TextAnchor::MiddleRight)
+                at ? catalogue_.palette.success : catalogue_.palette.muted, TextAnchor::MiddleRight)
             .wrap = false;
     }
 }
@@ -397,12 +397,12 @@ void LocalGameServices::BuildAchievements(Runtime& rt, GameObject& panel) {
 void LocalGameServices::BuildNotSignedIn(Runtime& rt, GameObject& panel) {
     using namespace overlay;
     AddImage(rt, panel, "Icon", {kPanelW / 2, 430.f, 200.f, 200.f},
-             screen_ == ScreenKind::Leaderboards ? "icon_trophy" : "icon_medal", palette::kSlate);
+             screen_ == ScreenKind::Leaderboards ? "icon_trophy" : "icon_medal", catalogue_.palette.muted);
     AddText(rt, panel, "NotSignedIn", {kPanelW / 2, 620.f, kInnerW, 120.f}, "You are not signed in", 60);
     AddText(rt, panel, "Offline", {kPanelW / 2, 780.f, kInnerW, 200.f},
             mode_ == Mode::Offline ? "The game services are offline. Your records stay saved in the game."
                                    : "Sign in to see your scores and achievements. Your records stay saved in the game.",
-            40, palette::kLavender);
+            40, catalogue_.palette.secondary);
 }
 
 }  // namespace eng

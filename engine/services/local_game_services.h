@@ -59,6 +59,7 @@ public:
     struct Catalogue {
         std::vector<Leaderboard> leaderboards;
         std::vector<Achievement> achievements;
+        overlay::Palette palette;  // the screens' colours
     };
     // Seconds since 1970-01-01 UTC, the time stamped on each report.
     using WallClock = std::function<int64_t()>;

@@ -96,13 +96,13 @@ void LocalRewardedVideo::UpdateCountdown() {
 
 void LocalRewardedVideo::BuildCard(Runtime& rt) {
     using namespace overlay;
-    GameObject& root = card_.Open(rt, "RewardedVideoCard", palette::kInk);
+    GameObject& root = card_.Open(rt, "RewardedVideoCard", look_.palette.backdrop);
     if (!look_.art.empty()) AddImage(rt, root, "Art", {540.f, 960.f, 1080.f, 1920.f}, look_.art);
-    AddText(rt, root, "Sponsor", {380.f, 110.f, 640.f, 80.f}, "Sponsored video", 40, palette::kLavender,
+    AddText(rt, root, "Sponsor", {380.f, 110.f, 640.f, 80.f}, "Sponsored video", 40, look_.palette.secondary,
             TextAnchor::MiddleLeft);
     if (!look_.logo.empty()) AddImage(rt, root, "Logo", {540.f, 1540.f, 860.f, 271.f}, look_.logo);
-    AddText(rt, root, "Headline", {540.f, 1710.f, 960.f, 80.f}, look_.headline, 56, palette::kWhite);
-    countdown_ = &AddText(rt, root, "Countdown", {540.f, 1820.f, 960.f, 80.f}, "", 48, palette::kYellow);
+    AddText(rt, root, "Headline", {540.f, 1710.f, 960.f, 80.f}, look_.headline, 56, look_.palette.text);
+    countdown_ = &AddText(rt, root, "Countdown", {540.f, 1820.f, 960.f, 80.f}, "", 48, look_.palette.figure);
     std::weak_ptr<bool> alive = alive_;
     AddCloseButton(rt, root, "ButtonCloseVideo", {960.f, 120.f, 150.f, 150.f}, [this, alive] {
         if (auto a = alive.lock(); a && *a) CloseVideo();

@@ -39,6 +39,7 @@ public:
         std::string art;       // full-screen picture
         std::string logo;      // picture over the lower part (860×271 reference pixels)
         std::string headline;  // line under the logo
+        overlay::Palette palette;
     };
 
     explicit LocalRewardedVideo(Mode mode = Mode::Watch, Card card = {});

@@ -27,23 +27,23 @@ struct Box {
     float w = 100.f, h = 100.f;
 };
 
-// The palette the art is drawn in (docs/art.md).
-namespace palette {
-inline constexpr Color kInk{0x07 / 255.f, 0x04 / 255.f, 0x1A / 255.f, 1.f};
-inline constexpr Color kSlate{0x6F / 255.f, 0x64 / 255.f, 0xA8 / 255.f, 1.f};
-inline constexpr Color kLavender{0xA9 / 255.f, 0x9B / 255.f, 0xE0 / 255.f, 1.f};
-inline constexpr Color kWhite{1.f, 1.f, 1.f, 1.f};
-inline constexpr Color kCyan{0x3B / 255.f, 1.f, 0xED / 255.f, 1.f};
-inline constexpr Color kYellow{1.f, 0xFB / 255.f, 0x3B / 255.f, 1.f};
-inline constexpr Color kGreen{0x41 / 255.f, 1.f, 0x3B / 255.f, 1.f};
-inline constexpr Color kRed{1.f, 0x3B / 255.f, 0x3F / 255.f, 1.f};
-}  // namespace palette
+// The colours an overlay is drawn in. The game gives its own so that the stand-ins' screens
+// match its art; the defaults are plain greys on black.
+struct Palette {
+    Color backdrop{0.f, 0.f, 0.f, 1.f};        // behind the whole screen
+    Color text{1.f, 1.f, 1.f, 1.f};            // primary text
+    Color secondary{0.72f, 0.72f, 0.72f, 1.f}; // captions, names
+    Color muted{0.45f, 0.45f, 0.45f, 1.f};     // what is empty or not yet reached
+    Color heading{1.f, 1.f, 1.f, 1.f};         // section headings
+    Color figure{1.f, 1.f, 1.f, 1.f};          // the numbers that matter: the best score, the countdown
+    Color success{0.55f, 0.9f, 0.55f, 1.f};    // what has been achieved
+};
 
 GameObject& AddGroup(Runtime& rt, GameObject& parent, std::string name, Box box);
 Image& AddImage(Runtime& rt, GameObject& parent, std::string name, Box box, std::string asset,
-                Color tint = palette::kWhite);
+                Color tint = Color::White());
 Text& AddText(Runtime& rt, GameObject& parent, std::string name, Box box, std::string_view text, int fontSize,
-              Color color = palette::kWhite, TextAnchor alignment = TextAnchor::MiddleCenter);
+              Color color = Color::White(), TextAnchor alignment = TextAnchor::MiddleCenter);
 // A round button (button_round.svg) with the close glyph.
 Button& AddCloseButton(Runtime& rt, GameObject& parent, std::string name, Box box, std::function<void()> onClick);
 

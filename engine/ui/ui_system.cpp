@@ -334,6 +334,13 @@ std::optional<Vec2> UISystem::ButtonCentre(Runtime& rt, const std::string& name,
 // ---------------------------------------------------------------------------------------------
 // font
 
+void UISystem::SetFontPattern(std::string pattern) {
+    if (pattern == fontPattern_) return;
+    fontPattern_ = std::move(pattern);
+    CloseFonts();
+    ++fontGeneration_;
+}
+
 void UISystem::SetFontFile(std::filesystem::path file) {
     fontOverride_ = std::move(file);
     CloseFonts();
@@ -347,45 +354,60 @@ struct FontMatch {
     std::string error;
 };
 
-// fontconfig's best match for the game's font, looked up once per process with a configuration
-// of our own that is destroyed after the lookup, so nothing stays behind.
-const FontMatch& SystemFont() {
-    static const FontMatch match = [] {
-        FontMatch m;
-        FcConfig* config = FcInitLoadConfigAndFonts();
-        if (!config) {
-            m.error = "fontconfig could not be initialised";
-            return m;
-        }
-        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(UISystem::kFontPattern));
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* found = FcFontMatch(config, pattern, &result);
-        FcChar8* file = nullptr;
-        FcChar8* family = nullptr;
-        if (found && FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file) {
-            m.file = reinterpret_cast<const char*>(file);
-            if (FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch && family &&
-                strcasecmp(reinterpret_cast<const char*>(family), "Comfortaa") != 0)
-                Log::Diagnostic(std::string("ui: the Comfortaa font is not installed (fonts-comfortaa); using ") +
-                                reinterpret_cast<const char*>(family) + " from " + m.file.string());
-        } else {
-            m.error = std::string("fontconfig found no font for \"") + UISystem::kFontPattern + "\"";
-        }
-        if (found) FcPatternDestroy(found);
-        FcPatternDestroy(pattern);
-        FcConfigDestroy(config);
+// fontconfig's best match for `pattern`, looked up once per process and pattern with a
+// configuration of our own that is destroyed after the lookup, so nothing stays behind.
+FontMatch LookUpFont(const std::string& pattern) {
+    FontMatch m;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) {
+        m.error = "fontconfig could not be initialised";
         return m;
-    }();
-    return match;
+    }
+    FcPattern* asked = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
+    if (!asked) {
+        FcConfigDestroy(config);
+        m.error = "\"" + pattern + "\" is not a fontconfig pattern";
+        return m;
+    }
+    FcChar8* askedFamily = nullptr;
+    std::string wanted;
+    if (FcPatternGetString(asked, FC_FAMILY, 0, &askedFamily) == FcResultMatch && askedFamily)
+        wanted = reinterpret_cast<const char*>(askedFamily);
+    FcConfigSubstitute(config, asked, FcMatchPattern);
+    FcDefaultSubstitute(asked);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(config, asked, &result);
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    if (found && FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file) {
+        m.file = reinterpret_cast<const char*>(file);
+        // A generic family (sans-serif) names no font of its own: any match is what was asked.
+        const bool generic = wanted == "sans-serif" || wanted == "serif" || wanted == "monospace";
+        if (!generic && !wanted.empty() && FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch &&
+            family && strcasecmp(reinterpret_cast<const char*>(family), wanted.c_str()) != 0)
+            Log::Diagnostic("ui: the font " + wanted + " is not installed; using " +
+                            reinterpret_cast<const char*>(family) + " from " + m.file.string());
+    } else {
+        m.error = "fontconfig found no font for \"" + pattern + "\"";
+    }
+    if (found) FcPatternDestroy(found);
+    FcPatternDestroy(asked);
+    FcConfigDestroy(config);
+    return m;
+}
+
+const FontMatch& SystemFont(const std::string& pattern) {
+    static std::map<std::string, FontMatch> matches;  // the main loop's thread only
+    auto it = matches.find(pattern);
+    if (it == matches.end()) it = matches.emplace(pattern, LookUpFont(pattern)).first;
+    return it->second;
 }
 
 }  // namespace
 
 std::filesystem::path UISystem::ResolveFont(std::string& error) {
     if (!fontOverride_.empty()) return fontOverride_;
-    const FontMatch& m = SystemFont();
+    const FontMatch& m = SystemFont(fontPattern_);
     if (m.file.empty()) error = m.error;
     return m.file;
 }

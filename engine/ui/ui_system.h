@@ -43,8 +43,8 @@ class RenderSystem;
 
 class UISystem : public Subsystem {
 public:
-    // Family asked of fontconfig when no font file is set.
-    static constexpr const char* kFontPattern = "Comfortaa:bold";
+    // Asked of fontconfig when neither SetFontPattern nor SetFontFile chose a font.
+    static constexpr const char* kDefaultFontPattern = "sans-serif:bold";
     static constexpr float kPressedShrink = 0.96f;  // size factor of a held button's subtree
     static constexpr Color kPressedTint{0.80f, 0.80f, 0.80f, 1.f};   // multiplies the target graphic
     static constexpr Color kDisabledTint{0.70f, 0.70f, 0.70f, 0.55f};
@@ -57,10 +57,15 @@ public:
     UISystem(const UISystem&) = delete;
     UISystem& operator=(const UISystem&) = delete;
 
+    // The typeface asked of fontconfig, as a fontconfig pattern ("Family:bold"); texts are
+    // rasterized anew. A family that is not installed gets fontconfig's nearest, with a
+    // diagnostic naming both.
+    void SetFontPattern(std::string pattern);
     // A TrueType/OpenType file to use instead of the fontconfig match; texts are rasterized anew.
     void SetFontFile(std::filesystem::path file);
-    // The font file in use: the one set, else fontconfig's best match for kFontPattern (looked up
-    // once per process). Empty, with `error` set, when there is none; texts then draw nothing.
+    // The font file in use: the one set, else fontconfig's best match for the pattern (looked up
+    // once per process and pattern). Empty, with `error` set, when there is none; texts then
+    // draw nothing.
     std::filesystem::path ResolveFont(std::string& error);
 
     void SetPictureSize(int screenW, int screenH);  // used only without a RenderSystem
@@ -165,6 +170,7 @@ private:
     std::vector<Tint> tints_;  // rebuilt every draw
 
     // Font.
+    std::string fontPattern_ = kDefaultFontPattern;
     std::filesystem::path fontOverride_;  // SetFontFile
     std::map<int, TTF_Font*> fonts_;  // by em size in output pixels
     uint64_t fontGeneration_ = 1;

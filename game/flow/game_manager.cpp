@@ -236,9 +236,11 @@ eng::Routine GameManager::Transition(float time, float toSize, bool enterRun) {
 
 eng::Routine GameManager::ShowTradeDiamonds(int diamonds) {
     SetActive(tradeDiamond, true);
-    // Signed: a gain reads "+100", a price "-200".
-    if (eng::Text* t = ComponentOn<eng::Text>(ChildOf(tradeDiamond.get(), 1)))
-        t->SetText(diamonds > 0 ? "+" + std::to_string(diamonds) : std::to_string(diamonds));
+    // Signed: a gain reads "+100", a price "-200". (Built with += : "+" + string trips a false
+    // -Wrestrict in GCC 12.)
+    std::string amount = diamonds > 0 ? "+" : "";
+    amount += std::to_string(diamonds);
+    if (eng::Text* t = ComponentOn<eng::Text>(ChildOf(tradeDiamond.get(), 1))) t->SetText(amount);
     co_await eng::WaitForSeconds(kTradeDiamondsSeconds);
     SetActive(tradeDiamond, false);
 }

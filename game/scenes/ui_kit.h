@@ -48,6 +48,8 @@ inline eng::Color WithAlpha(eng::Color c, float a) {
 
 // Text sizes in reference pixels (the font's em height).
 namespace font {
+// The fontconfig pattern of the game's typeface (docs/art.md), handed to the UI by the app.
+inline constexpr const char* kFamily = "Comfortaa:bold";
 inline constexpr int kTitle = 104;    // panel headings
 inline constexpr int kHeading = 72;   // big numbers, sub-headings
 inline constexpr int kButton = 64;    // button labels

@@ -22,6 +22,12 @@ eng::LocalGameServices::Catalogue ServicesCatalogue() {
     return c;
 }
 
-eng::LocalRewardedVideo::Card AdCard() { return {"ad_card", "title_logo", "Swing further. Cut faster."}; }
+eng::LocalRewardedVideo::Card AdCard() {
+    eng::LocalRewardedVideo::Card card;
+    card.art = "ad_card";
+    card.logo = "title_logo";
+    card.headline = "Swing further. Cut faster.";
+    return card;
+}
 
 }  // namespace game

@@ -26,7 +26,8 @@ constexpr int64_t kNoon = 1766491200;  // 2025-12-23 12:00:00 UTC
 
 LocalGameServices::Catalogue TestCatalogue() {
     return {{{"board-distance", "Best distance"}, {"board-coins", "Most diamonds"}},
-            {{"ach-1", "Won level 1"}, {"ach-5", "Won level 5"}, {"ach-10", "Won level 10"}}};
+            {{"ach-1", "Won level 1"}, {"ach-5", "Won level 5"}, {"ach-10", "Won level 10"}},
+            {}};
 }
 
 fs::path FreshDir() {

@@ -52,6 +52,34 @@ protected:
     ClosingVideoTest() : RewardedVideoTest(Mode::Close) {}
 };
 
+// The engine knows no game's colours: the card is drawn in the ones it is given.
+class PaintedVideoTest : public ServicesWorld {
+protected:
+    static LocalRewardedVideo::Card Painted() {
+        LocalRewardedVideo::Card card;
+        card.headline = "Buy now";
+        card.palette.backdrop = {0.1f, 0.2f, 0.3f, 1.f};
+        card.palette.text = {0.9f, 0.8f, 0.7f, 1.f};
+        card.palette.figure = {0.5f, 0.9f, 0.1f, 1.f};
+        return card;
+    }
+    void SetUp() override {
+        Link(ad);
+        ad.OnAdLoaded.Subscribe([](eng::RewardedVideoAd& sender, const eng::AdEventArgs&) { sender.Show(); });
+    }
+    LocalRewardedVideo ad{Mode::Watch, Painted()};
+};
+
+TEST_F(PaintedVideoTest, TheCardIsDrawnInTheColoursItIsGiven) {
+    ad.LoadAd(eng::AdRequest{}, "unit");
+    StepUntil(LocalRewardedVideo::kFetchSeconds + 0.1);
+    ASSERT_TRUE(ad.showing());
+    const LocalRewardedVideo::Card card = Painted();
+    EXPECT_EQ(Find("Backdrop")->GetComponent<eng::Image>()->color, card.palette.backdrop);
+    EXPECT_EQ(Find("Headline")->GetComponent<eng::Text>()->color, card.palette.text);
+    EXPECT_EQ(Find("Countdown")->GetComponent<eng::Text>()->color, card.palette.figure);
+}
+
 TEST_F(RewardedVideoTest, ALoadAnswersAfterHalfASecondAndAWatchedVideoRewardsAfterFiveThenCloses) {
     Step();
     const double askedAt = rt.time().realtime;

@@ -190,6 +190,18 @@ TEST_F(DrawTest, ImagesAndButtonLooks) {
     EXPECT_EQ(Pixel(180, 320).r, 0);
 }
 
+// The typeface is the game's choice: the UI asks fontconfig for the pattern it is given.
+TEST_F(DrawTest, TheFontIsLookedUpByThePatternItIsGiven) {
+    std::string error;
+    const std::filesystem::path byDefault = ui->ResolveFont(error);
+    ASSERT_FALSE(byDefault.empty()) << error;
+    EXPECT_EQ(byDefault.filename().string().find("Comfortaa"), std::string::npos) << byDefault;
+    ui->SetFontPattern("Comfortaa:bold");  // installed by scripts/install-deps
+    const std::filesystem::path asked = ui->ResolveFont(error);
+    ASSERT_FALSE(asked.empty()) << error;
+    EXPECT_NE(asked.filename().string().find("Comfortaa"), std::string::npos) << asked;
+}
+
 TEST_F(DrawTest, AMissingFontFileDrawsNoTextAndGoesOn) {
     ui->SetFontFile("/nonexistent/font.ttf");
     auto& text = Element("t").AddComponent<eng::Text>();

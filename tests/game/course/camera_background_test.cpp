@@ -165,19 +165,21 @@ TEST(BackgroundDrift, RightTwoSecondsLeftFourRightTwoThenAStillFrame) {
     eng::Runtime rt;
     eng::GameObject& o = rt.CreateObject("Background");
     auto& bg = o.AddComponent<Background>();
-    // Half-second frames: exact in binary, so the cycle's bounds (2, 6, 8) are hit exactly.
-    const float step = 0.5f * Background::kDriftSpeed;
+    // 1/64 s frames: one follow step each, and exact in binary, so the cycle's bounds (2, 6, 8)
+    // are hit exactly.
+    constexpr double kExact = 1.0 / 64.0;
+    const float step = static_cast<float>(kExact) * Background::kDriftSpeed;
     std::vector<float> expected;
     for (int cycle = 0; cycle < 2; ++cycle) {
-        for (int i = 0; i < 3; ++i) expected.push_back(step);   // time 0.5 .. 1.5
-        for (int i = 0; i < 8; ++i) expected.push_back(-step);  // time 2 .. 5.5
-        for (int i = 0; i < 4; ++i) expected.push_back(step);   // time 6 .. 7.5
-        expected.push_back(0.f);                                // time 8: back to 0, no drift
+        for (int i = 0; i < 127; ++i) expected.push_back(step);   // time up to 127/64
+        for (int i = 0; i < 256; ++i) expected.push_back(-step);  // time 2 .. 6 - 1/64
+        for (int i = 0; i < 128; ++i) expected.push_back(step);   // time 6 .. 8 - 1/64
+        expected.push_back(0.f);                                  // time 8: back to 0, no drift
     }
     for (size_t f = 0; f < expected.size(); ++f) {
         const float before = o.transform().position().x;
-        rt.Frame(0.5);
-        EXPECT_FLOAT_EQ(o.transform().position().x - before, expected[f]) << "frame " << f + 1;
+        rt.Frame(kExact);
+        ASSERT_NEAR(o.transform().position().x - before, expected[f], 1e-4f) << "frame " << f + 1;
     }
     EXPECT_EQ(bg.time, 0.f);
 
@@ -199,6 +201,51 @@ TEST(BackgroundDrift, FollowPullsHardSoTheDriftIsOnlyASway) {
     }
     EXPECT_GT(farthest, 0.f);
     EXPECT_LT(farthest, 1.f);  // the drift alone would carry it 30 units away
+}
+
+// A slow device must not let the background slide off the view: the follow pulls so hard that
+// a single step of a long frame overshoots, and each swing is wider than the last.
+TEST(BackgroundFollow, EveryFrameRateMovesItAsSixtyFramesASecondDo) {
+    struct Path {
+        const char* name;
+        float speed;  // world units per second of the target along x
+    };
+    for (const Path path : {Path{"still target", 0.f}, Path{"running target", 5.f}}) {
+        // Background x at every 0.1 s (a frame boundary at each rate below).
+        auto follow = [&](int fps, std::vector<float>& samples) {
+            eng::Runtime rt;
+            eng::GameObject& target = rt.CreateObject("Player");
+            eng::GameObject& o = rt.CreateObject("Background");
+            o.AddComponent<Background>().target = target;
+            float farthest = 0.f;
+            const int perSample = fps / 10;
+            for (int f = 1; f <= 16 * fps; ++f) {
+                target.transform().SetPosition({path.speed * static_cast<float>(f) / static_cast<float>(fps), 0.f, 0.f});
+                rt.Frame(1.0 / fps);
+                const float x = o.transform().position().x;
+                farthest = std::max(farthest, std::abs(x - target.transform().position().x));
+                if (f % perSample == 0) samples.push_back(x);
+            }
+            return farthest;
+        };
+        std::vector<float> at60;
+        const float sway60 = follow(60, at60);
+        EXPECT_LT(sway60, 1.f) << path.name;
+        for (const int fps : {20, 30, 40, 50}) {
+            SCOPED_TRACE(std::string(path.name) + " at " + std::to_string(fps) + " fps");
+            std::vector<float> samples;
+            const float sway = follow(fps, samples);
+            // No wider than at 60 fps, give or take the target's coarser path.
+            EXPECT_LT(sway, sway60 + 0.25f);
+            // Where 60 is a multiple of the rate each frame is whole 1/60 s steps: the same path.
+            if (path.speed == 0.f && 60 % fps == 0) {
+                ASSERT_EQ(samples.size(), at60.size());
+                float apart = 0.f;
+                for (size_t i = 0; i < samples.size(); ++i) apart = std::max(apart, std::abs(samples[i] - at60[i]));
+                EXPECT_LT(apart, 0.01f) << "the same sway as at 60 fps";
+            }
+        }
+    }
 }
 
 class BackgroundChoice : public ::testing::Test {
