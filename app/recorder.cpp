@@ -118,7 +118,7 @@ void Recorder::Flush(uint64_t frame) {
     file_ = nullptr;
     buffer_.clear();
     failure_ = "writing the recording " + path_ + " failed" + (err ? std::string(" (") + std::strerror(err) + ")" : "") +
-               " at frame " + std::to_string(frame);
+               (frame > 0 ? " at frame " + std::to_string(frame) : std::string(" before the first frame"));
     // A line cut short would stop its replay: the file keeps whole lines only, and a quit where
     // the recording stopped if there is room for it, so that its replay ends. (A device such as
     // /dev/full has no size to cut.)

@@ -57,6 +57,9 @@ public:
     int GetInt(std::string_view key, int fallback) const;
     void SetInt(std::string_view key, int value);
     std::string GetString(std::string_view key) const;  // absent → ""
+    // GetString without the copy, for a value read every frame whatever its size; valid until
+    // the next write to the store.
+    std::string_view PeekString(std::string_view key) const;
     void SetString(std::string_view key, std::string_view value);
 
     // Writes every key changed since the last Commit() in one transaction. Costs nothing when

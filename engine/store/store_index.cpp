@@ -57,7 +57,9 @@ int Store::GetInt(std::string_view key, int fallback) const {
     return node->second.intValue;
 }
 
-std::string Store::GetString(std::string_view key) const {
+std::string Store::GetString(std::string_view key) const { return std::string(PeekString(key)); }
+
+std::string_view Store::PeekString(std::string_view key) const {
     const Node* node = Find(key);
     if (!node) return {};
     if (!node->second.isString) {

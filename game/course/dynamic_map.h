@@ -49,7 +49,8 @@ public:
     static constexpr float kEndScale = 2.5f;   // the finish line is placed as a segment of this scale
     static constexpr int kCleanUpAt = 4;       // count at which the four oldest segments go
 
-    // A scale type other than `number`: draws from 0..4 until the result differs.
+    // A scale type other than `number`: draws from 0..4 until the result differs. The name is
+    // spelt so on purpose: scripts and saved dumps use the name.
     static int DiferenceANumber(int number);
 
     void Awake() override;

@@ -47,7 +47,7 @@ public:
     eng::Ref<eng::GameObject> canvasShop;
     eng::Ref<eng::GameObject> canvasPauseHome;
     eng::Ref<eng::GameObject> canvasPauseGameplay;
-    eng::Ref<eng::GameObject> resultLelvel;
+    eng::Ref<eng::GameObject> resultLelvel;  // spelt so on purpose: scripts and saved dumps use the name
     eng::Ref<eng::GameObject> resultEndless;
     eng::Ref<eng::GameObject> resultContinues;
     eng::Ref<eng::Text> typeTitleText;
@@ -64,6 +64,7 @@ public:
     eng::Ref<eng::GameObject> nextLevelGO;
     eng::Ref<eng::GameObject> listButton;          // the level buttons of one page, 9 expected
     eng::Sprite normalStar;                        // an earned star
+    // emtpyStar is spelt so on purpose: scripts and saved dumps use the name.
     eng::Sprite emtpyStar;                         // a star not earned
     eng::Ref<eng::GameObject> background;          // its local scale follows the transitions
     eng::Ref<eng::GameObject> tradeDiamond;        // child 1 is the text of the amount
@@ -107,6 +108,7 @@ public:
 
     // --- routines (start them with gameObject().StartRoutine(...)) ------------------------------
     // Panels to the run, status InGame, then the camera zooms out over `time` seconds of real time.
+    // Both Transtation… names are spelt so on purpose: scripts and saved dumps use them.
     eng::Routine TranstationInGameplay(float time);
     // Only the zoom, toward the tutorial's camera size.
     eng::Routine TranstationInTutorial(float time);
@@ -143,7 +145,7 @@ public:
     // Declines the continue offer: back to the result section of the mode (its continue control
     // stays unusable).
     void ButtonClickDeclineContinue();
-    void ButtonClickContinueWacthAds();
+    void ButtonClickContinueWacthAds();  // spelt so on purpose: scripts and saved dumps use the name
     void ButtonClickGet100Coins();
     void ButtonClickShowRankingUI();
     void ButtonClickShowAchievementUI();

@@ -29,6 +29,7 @@ int AddInt(std::string_view key, int delta) {
     return value;
 }
 std::string GetString(std::string_view key) { return TheStore().GetString(key); }
+std::string_view PeekString(std::string_view key) { return TheStore().PeekString(key); }
 void SetString(std::string_view key, std::string_view value) { TheStore().SetString(key, value); }
 
 }  // namespace game::prefs

@@ -14,6 +14,8 @@ void SetInt(std::string_view key, int value);
 // int, and the sum must not overflow), and returns what was stored.
 int AddInt(std::string_view key, int delta);
 std::string GetString(std::string_view key);
+// GetString without the copy; valid until the next write to the store.
+std::string_view PeekString(std::string_view key);
 void SetString(std::string_view key, std::string_view value);
 
 }  // namespace game::prefs

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "engine/ui/html_color.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/keys.h"
 #include "game/flow/prefs.h"
+#include "game/flow/stored_color.h"
 
 namespace game {
 
@@ -22,10 +22,7 @@ void SetArrowAlpha(eng::GameObject* arrow, float alpha) {
 }  // namespace
 
 void BodyPreview::Sync() {
-    eng::Color worn = eng::Color::White();
-    std::string code = "#";
-    code += prefs::GetString(keys::CurrentColor);
-    eng::TryParseHtmlString(code, worn);  // leaves white when the code is empty or damaged
+    const eng::Color worn = StoredColor(keys::CurrentColor);
     for (const eng::Ref<eng::Image>& part : parts)
         if (eng::Image* img = part.get()) img->color = {worn.r, worn.g, worn.b, img->color.a};
 }

@@ -42,7 +42,7 @@ public:
     void ClickBuy(eng::Button& button, const std::string& codeColor);
     // The page arrows: one page on or back, never past the ends; both click even at an end.
     void NextPage();
-    void PreviosPage();
+    void PreviosPage();  // spelt so on purpose: scripts and saved dumps use the name
 
     // The colour code of an item's button: its swatch's colour as RRGGBB, "" without a swatch.
     static std::string CodeOf(const eng::Button& button);

@@ -16,6 +16,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/keys.h"
 #include "game/flow/prefs.h"
+#include "game/flow/stored_color.h"
 #include "game/player/rope_script.h"
 #include "game/services/sound_manager.h"
 
@@ -72,12 +73,8 @@ void ThrowHook::OnDestroy() {
 }
 
 void ThrowHook::Update() {
-    // The shop's colour, every frame so a new choice shows at once. White stays when the stored
-    // code is empty or damaged: the body must never turn transparent.
-    eng::Color body = eng::Color::White();
-    std::string code = "#";  // (built with += : "#" + string trips a false -Wrestrict in GCC 12)
-    code += prefs::GetString(keys::CurrentColor);
-    eng::TryParseHtmlString(code, body);
+    // The shop's colour, every frame so a new choice shows at once.
+    const eng::Color body = StoredColor(keys::CurrentColor);
     for (const auto* part : {&flowBoxSR, &flowBoxSR2, &flowBoxSR3})
         if (eng::SpriteRenderer* sr = part->get()) sr->color = body;
 

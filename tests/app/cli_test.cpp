@@ -18,6 +18,8 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "read_text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -70,11 +72,6 @@ bool WaitForFile(const fs::path& p, int seconds = 60) {
         if (std::chrono::steady_clock::now() > until) return false;
         else std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return true;
-}
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class Cli : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "app/script.h"
 #include "engine/core/log.h"
 #include "engine/store/store.h"
+#include "read_text.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ using app::Recorder;
 using app::Script;
 using app::ScriptCommand;
 using K = ScriptCommand::Kind;
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class RecorderTest : public ::testing::Test {
 protected:

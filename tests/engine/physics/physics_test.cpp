@@ -737,10 +737,14 @@ uint64_t RunScripted() {
     return hash;
 }
 
+// The hash is pinned, not only compared between two runs: a change that moves any pose by one
+// bit (an order of bodies, a step, an interpolation) shows here, as it would in every dump.
 TEST(PhysicsDeterminism, SameScriptGivesTheSameHash) {
     eng::Log::SetEcho(false);
+    constexpr uint64_t kExpected = 2797648195098322150ull;  // the same in the release and sanitizer builds
     const uint64_t first = RunScripted();
     EXPECT_EQ(RunScripted(), first);
+    EXPECT_EQ(first, kExpected);
 }
 
 }  // namespace

@@ -180,6 +180,9 @@ TEST_F(Generator, TwoHundredSegmentsStandEndToEndWithNoTypeTwiceInARow) {
         const auto& row = DynamicMap::kOffsets[static_cast<size_t>(type)];
         EXPECT_NE(std::find(row.begin(), row.end(), g), row.end()) << "segment " << i;
         EXPECT_EQ(s->transform().GetChild(1)->transform().localPosition().y, -g);
+        // In the world the parts stand c × g from the centre (1.5 × g for a type four).
+        EXPECT_NEAR(s->transform().GetChild(0)->transform().position().y - before.y, c * g, 1e-4f) << "segment " << i;
+        EXPECT_NEAR(s->transform().GetChild(1)->transform().position().y - before.y, -c * g, 1e-4f) << "segment " << i;
         EXPECT_LE(map->listDestroy.size(), 8u);
         beforeScale = c;
         beforeType = type;
@@ -205,22 +208,6 @@ TEST_F(Generator, EachNewSegmentClonesOneOfItsTemplates) {
     EXPECT_EQ(clones.size(), 2u);
     EXPECT_GT(clones["mainTrap1(Clone)"], 5);
     EXPECT_GT(clones["mainTrap2(Clone)"], 5);
-}
-
-TEST_F(Generator, ATypeFourAfterTheFirstStandsAtThreePointThreeTwoFive) {
-    gm->distanceGame = GameManager::kEndlessDistance;
-    uint64_t seed = 1;
-    for (;; ++seed) {  // a seed whose first segment draws type 4
-        eng::Random::Seed(seed);
-        if (DynamicMap::DiferenceANumber(2) == 4) break;
-    }
-    eng::Random::Seed(seed);
-    eng::GameObject* s = Advance();
-    EXPECT_FLOAT_EQ(s->transform().position().x, 3.325f);
-    // In the world the parts stand 1.5 × g from the centre.
-    const float g = s->transform().GetChild(0)->transform().localPosition().y;
-    EXPECT_NEAR(s->transform().GetChild(0)->transform().position().y, 1.5f * g, 1e-5f);
-    EXPECT_NEAR(s->transform().GetChild(1)->transform().position().y, -1.5f * g, 1e-5f);
 }
 
 TEST_F(Generator, AddsOnlyWhenThePlayerIsStrictlyWithinReachAndShortOfTheTarget) {

@@ -1,4 +1,4 @@
-// The sound manager's one-instance rule and its sounds; the frame-rate display.
+// The sound manager's sounds (its one-instance rule: scenes/managers_test.cpp); the frame-rate display.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -22,27 +22,6 @@ protected:
         return n;
     }
 };
-
-TEST_F(ServicesTest, OneSoundManagerSurvivesReloadsOfTheGameScene) {
-    Load();
-    Step();
-    const eng::Ref<SoundManager> first = SoundManager::Instance;
-    Load();
-    Step();
-    Load();
-    Step();
-    EXPECT_EQ(rt.CountComponents<SoundManager>(), 1);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(SoundManager::Instance, first.get());
-
-    SoundManager::Instance->PlayClickRight();
-    EXPECT_EQ(SoundManagerClip(), "click_right");
-    EXPECT_TRUE(first->audioSource->isPlaying());
-    SoundManager::Instance->PlayClickWrong();
-    EXPECT_EQ(SoundManagerClip(), "click_wrong");
-    SoundManager::Instance->PlaySoundCoin();
-    EXPECT_EQ(CoinClones(), 1);
-}
 
 TEST_F(ServicesTest, EachCoinSoundIsAClonePlayingForOneAndAHalfSeconds) {
     Load();

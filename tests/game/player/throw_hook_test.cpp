@@ -233,8 +233,11 @@ TEST_F(Colours, BodyTakesTheStoredColourAndStaysWhiteWhenItDoesNotParse) {
     };
     eng::Color cyan;
     ASSERT_TRUE(eng::TryParseHtmlString("#3BFFED", cyan));
-    for (const Case& c : {Case{"3BFFED", cyan}, Case{"", eng::Color::White()}, Case{"zz12", eng::Color::White()}}) {
-        SCOPED_TRACE(c.stored);
+    // A stored text of 16 MiB (it was parsed every frame) is no colour; the next code shows again.
+    const std::string huge = "3BFFED" + std::string(16 << 20, 'F');
+    for (const Case& c : {Case{"3BFFED", cyan}, Case{"", eng::Color::White()}, Case{"zz12", eng::Color::White()},
+                          Case{huge.c_str(), eng::Color::White()}, Case{"3BFFED", cyan}, Case{"FF0000", {1.f, 0.f, 0.f, 1.f}}}) {
+        SCOPED_TRACE(std::string(c.stored).substr(0, 12));
         prefs::SetString(keys::CurrentColor, c.stored);
         Frames(1);
         for (int i = 2; i <= 4; ++i) EXPECT_EQ(parts[i]->color, c.expected);

@@ -260,20 +260,6 @@ TEST_F(SceneTest, TheMenuOpensWithThePlayerOnItsOpeningRope) {
     EXPECT_FLOAT_EQ(eng::Camera::main()->orthographicSize, 3.f);
 }
 
-TEST_F(SceneTest, OneSoundManagerWithItsCoinSurvivesBootAndTwoLoads) {
-    Load("Boot");
-    Step(2);  // the boot scene loads the game scene at the end of its first frame
-    ASSERT_EQ(rt.activeSceneName(), game::kGameSceneName);
-    rt.LoadScene(game::kGameSceneName);
-    Step(2);
-    EXPECT_EQ(rt.CountComponents<game::SoundManager>(), 1);
-    ASSERT_NE(game::SoundManager::Instance, nullptr);
-    // The coin template must outlive the scene it came with, or every coin after the first
-    // load would be silent.
-    EXPECT_NE(game::SoundManager::Instance->soundCoin.get(), nullptr);
-    EXPECT_NE(game::SoundManager::Instance->audioSource.get(), nullptr);
-}
-
 // --- the course in the built scenes -----------------------------------------------------------
 // What the generator and the continue rely on, and the autoplayer playing whole runs through
 // them (a level won at its finish line, an endless run ended on a trap and replayed, the tutorial

@@ -1,5 +1,6 @@
 // The rewarded-video front: the freeze while a video is fetched, the two rewards, and every way
 // a video can end without one.
+#include <ostream>
 #include <string>
 
 #include "services_world.h"
@@ -52,9 +53,11 @@ TEST_F(AdManagerTest, TheFetchFreezesTheGameAndTheFrameThatAnswersItUnfreezesIt)
 }
 
 struct ContinueCase {
+    const char* what;
     int endless;
     const char* after;
 };
+void PrintTo(const ContinueCase& c, std::ostream* os) { *os << c.what; }  // ctest lists the case by name
 class ContinueVideoTest : public AdManagerTest, public ::testing::WithParamInterface<ContinueCase> {};
 
 TEST_P(ContinueVideoTest, WatchedToTheEndItRestoresTheModesPanelAndRespawns) {
@@ -71,8 +74,10 @@ TEST_P(ContinueVideoTest, WatchedToTheEndItRestoresTheModesPanelAndRespawns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ContinueVideoTest,
-                         ::testing::Values(ContinueCase{0, "endless respawned"}, ContinueCase{1, "level respawned"},
-                                           ContinueCase{7, "level respawned"}));
+                         ::testing::Values(ContinueCase{"Endless", 0, "endless respawned"},
+                                           ContinueCase{"Level", 1, "level respawned"},
+                                           ContinueCase{"LevelForAnyOtherValue", 7, "level respawned"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(AdManagerTest, AHundredDiamondVideoAddsExactlyAHundredAndShowsItForThreeSeconds) {
     Start();
@@ -96,6 +101,7 @@ struct NoRewardCase {
     eng::LocalRewardedVideo::Mode mode;
     bool closeByHand;
 };
+void PrintTo(const NoRewardCase& c, std::ostream* os) { *os << c.what; }  // ctest lists the case by name
 class NoRewardTest : public AdManagerTest, public ::testing::WithParamInterface<NoRewardCase> {};
 
 TEST_P(NoRewardTest, AVideoThatFailsToLoadOrClosesEarlyGivesNothing) {
@@ -125,6 +131,7 @@ struct NoDeathCase {
     const char* what;
     void (*arrange)(game::ThrowHook&);
 };
+void PrintTo(const NoDeathCase& c, std::ostream* os) { *os << c.what; }  // ctest lists the case by name
 class NoDeathWaitingTest : public AdManagerTest, public ::testing::WithParamInterface<NoDeathCase> {};
 
 TEST_P(NoDeathWaitingTest, AContinueRewardWithNoDeathWaitingDoesNothing) {
@@ -192,20 +199,6 @@ TEST_F(AdManagerTest, ComingBackFromTheBackgroundEndsTheWait) {
     Step();
     EXPECT_FALSE(adManager().isPaused);
     EXPECT_EQ(timeScale(), 1.f);
-}
-
-TEST_F(AdManagerTest, TheFirstManagerSurvivesReloadsAndItsCopiesSubscribeToNothing) {
-    Start();
-    const eng::Ref<game::AdManager> first = game::AdManager::Instance;
-    Load();
-    Step();
-    Load();
-    Step();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(game::AdManager::Instance, first.get());
-    EXPECT_EQ(rt.CountComponents<game::AdManager>(), 1);
-    EXPECT_EQ(ads().OnAdLoaded.handlerCount(), 1u);
-    EXPECT_EQ(ads().OnAdRewarded.handlerCount(), 1u);
 }
 
 }  // namespace

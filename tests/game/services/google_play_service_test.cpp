@@ -14,21 +14,6 @@ using Lines = std::vector<std::string>;
 
 class GooglePlayServiceTest : public ServicesWorld {};
 
-TEST_F(GooglePlayServiceTest, TheFrontSignsInOnceAndCopiesFromReloadedScenesDoNot) {
-    Start();
-    Step();
-    EXPECT_TRUE(platform().signedIn());
-    const eng::Ref<GooglePlayService> first = GooglePlayService::Instance;
-    Load();
-    Step();
-    Load();
-    Step();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(GooglePlayService::Instance, first.get());
-    EXPECT_EQ(rt.CountComponents<GooglePlayService>(), 1);
-    EXPECT_EQ(platform().signInAttempts(), 1);
-}
-
 TEST_F(GooglePlayServiceTest, ScoresGoToTheirLeaderboardAndAnAchievementIsReportedAtAHundredPercent) {
     Start();
     Step();

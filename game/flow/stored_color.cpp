@@ -1,0 +1,32 @@
+#include "game/flow/stored_color.h"
+
+#include <string>
+
+#include "engine/ui/html_color.h"
+#include "game/flow/prefs.h"
+
+namespace game {
+
+eng::Color StoredColor(std::string_view key) {
+    struct Parsed {
+        std::string key, code;
+        bool tooLong = false;
+        eng::Color color = eng::Color::White();
+    };
+    static Parsed last;
+    const std::string_view code = prefs::PeekString(key);
+    const bool tooLong = code.size() > kMaxColorCode;
+    if (key == last.key && tooLong == last.tooLong && (tooLong || code == last.code)) return last.color;
+    last.key = key;
+    last.tooLong = tooLong;
+    last.code = tooLong ? std::string() : std::string(code);
+    last.color = eng::Color::White();
+    if (!tooLong) {
+        std::string text = "#";  // (built with += : "#" + string trips a false -Wrestrict in GCC 12)
+        text += last.code;
+        eng::TryParseHtmlString(text, last.color);  // leaves white when refused
+    }
+    return last.color;
+}
+
+}  // namespace game
