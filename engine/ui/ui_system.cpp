@@ -1,7 +1,9 @@
 #include "engine/ui/ui_system.h"
 
 #include <SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -342,6 +344,10 @@ struct FontMatch {
 const FontMatch& SystemFont() {
     static const FontMatch match = [] {
         FontMatch m;
+#ifdef __EMSCRIPTEN__
+        // A page has no system fonts: it bundles the font file and names it (--font).
+        m.error = "a web page has no system fonts; name the bundled font with --font";
+#else
         FcConfig* config = FcInitLoadConfigAndFonts();
         if (!config) {
             m.error = "fontconfig could not be initialised";
@@ -366,6 +372,7 @@ const FontMatch& SystemFont() {
         if (found) FcPatternDestroy(found);
         FcPatternDestroy(pattern);
         FcConfigDestroy(config);
+#endif
         return m;
     }();
     return match;
