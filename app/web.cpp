@@ -97,7 +97,9 @@ void Frame(void* arg) {
         w.sdlInput.Feed(e);
     }
     w.notice.SetPlatformFailing(hookrun_js_saves_failing() != 0);
+    const bool first = !w.started;
     RunFrame(w, true);
+    if (first) EM_ASM({ if (Module.hookrunFirstFrame) Module.hookrunFirstFrame(); });
     if (w.s.runtime.quitRequested()) {
         // The game's own quit: a page cannot close itself, so the game ends and says so.
         emscripten_cancel_main_loop();

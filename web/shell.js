@@ -87,10 +87,14 @@ window.Module = window.Module || {};
   // --- the game running ----------------------------------------------------------------------
   let started = false;
   let lastError = '';
+  let firstFrameAt = null;
   Module.hookrunStarted = function () {
     started = true;
-    loading.classList.add('gone');
     armBack();
+  };
+  Module.hookrunFirstFrame = function () {
+    firstFrameAt = performance.now();
+    loading.classList.add('gone');
   };
   Module.hookrunEnded = function () {
     started = false;
@@ -141,6 +145,8 @@ window.Module = window.Module || {};
     // The headless dump of the current frame; every screenRect in canvas pixels.
     state: () => (started ? JSON.parse(UTF8ToString(Module._hookrun_state())) : null),
     started: () => started,
+    // Milliseconds from the start of the page's navigation to the end of the first drawn frame.
+    firstFrameMs: () => firstFrameAt,
     savesFailing: () => !!Module.hookrunSavesFailing,
     flushing: () => Module.hookrunFlushing(),
   };

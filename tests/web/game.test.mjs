@@ -146,7 +146,7 @@ test('the attract mode plays the tutorial through', {timeout: 150000}, async () 
   assertNoProblems();
 });
 
-test('touch plays: Play, Endless, a hook that holds, the back gesture pauses', {timeout: 150000}, async () => {
+test('touch plays: Play, Endless, a hook that holds; hiding the page and the back gesture pause', {timeout: 150000}, async () => {
   await open('?seed=7');
   await tapButton('canvasMainMenu/ButtonClickPlay');
   await tapButton('ButtonClickEndlessMode');
@@ -162,6 +162,18 @@ test('touch plays: Play, Endless, a hook that holds, the back gesture pauses', {
   assert.equal(object(held, 'Player').components.ThrowHook.isDeath, false);
   assert.ok(count(held) >= ropes + 1, 'the rope still holds');
   assert.ok(hooked.frame < held.frame);
+  assert.equal(shown(held, 'canvasPauseGameplay'), false);
+
+  // Another tab in front: the page is hidden, no animation frame comes, and the run pauses in
+  // the frame the page runs as it goes.
+  const other = await chromium.browser.newPage();
+  await other.bringToFront();
+  await until('paused while hidden', (s) => shown(s, 'canvasPauseGameplay'), 5000);
+  await page.bringToFront();
+  await other.close();
+  await tapButton('ButtonClickReturn');
+  await until('the run resumed', (s) => !shown(s, 'canvasPauseGameplay') && s.timeScale > 0);
+
   // The phone's back gesture: a history entry the game consumes as its back key.
   await page.evaluate(() => history.back());
   await until('the pause panel', (s) => shown(s, 'canvasPauseGameplay'));
