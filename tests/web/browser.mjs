@@ -35,12 +35,13 @@ export function serve(root) {
   })));
 }
 
-// Headless chromium with SwiftShader's WebGL (no GPU here; a phone has one), a closed network
-// and a profile of its own that is removed on close().
+// Headless chromium with a closed network and a profile of its own that is removed on close().
+// WebGL is SwiftShader's, in the GPU process as a phone's GPU driver would be (this machine has
+// no GPU); with --disable-gpu chromium would run it on the page's own thread instead.
 export async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'hookrun-chromium-'));
   const args = [
-    '--headless=new', '--disable-gpu', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     '--disable-quic', '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--disable-extensions', '--mute-audio',
     '--autoplay-policy=user-gesture-required', `--user-data-dir=${profile}`,
