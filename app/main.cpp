@@ -26,6 +26,9 @@
 #include <SDL.h>
 
 #include "app/window.h"
+#ifdef __EMSCRIPTEN__
+#include "app/web.h"
+#endif
 #include "app/window_state.h"
 #include "engine/audio/audio_system.h"
 #include "engine/physics/physics.h"
@@ -224,6 +227,9 @@ int main(int argc, char** argv) {
             recorder.ScriptLine(frame, c);
         };
     }
+#ifdef __EMSCRIPTEN__
+    if (!options.headless) app::RunWeb(options, session, render, saveNotice);  // the page's frames from here on
+#endif
     const int code = options.headless ? app::RunHeadless(options, script ? &*script : nullptr, session)
                                       : app::RunWindow(options, script ? &*script : nullptr, session, render);
     store->Commit();

@@ -8,7 +8,7 @@ namespace app {
 
 void SaveNotice::OnEndOfFrame(eng::Runtime& rt) {
     const eng::Store* store = rt.store();
-    const bool failing = store && store->savesFailing();
+    const bool failing = (store && store->savesFailing()) || platformFailing_;
     eng::GameObject* banner = banner_.get();
     if (!banner) {
         if (!failing) return;

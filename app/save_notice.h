@@ -16,9 +16,13 @@ public:
     static constexpr int kSortingOrder = 30000;  // over every canvas of the game
 
     void OnEndOfFrame(eng::Runtime& rt) override;
+    // Saving fails below the store (a page whose browser storage is refused or full): the store
+    // writes its files, but they do not last.
+    void SetPlatformFailing(bool failing) { platformFailing_ = failing; }
 
 private:
     eng::Ref<eng::GameObject> banner_;
+    bool platformFailing_ = false;
 };
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 
@@ -29,8 +30,17 @@ bool ParseInt(const std::string& s, int& out) {
 
 bool ParseFloat(const std::string& s, float& out) {
     // from_chars for float is in GCC 11+; reject inf/nan, which no screen point is.
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+    // The web build's libc++ has no float from_chars. strtof reads the same decimal forms (plus
+    // hexadecimal ones); a word holds no spaces, so the whole of it must be the number.
+    if (s.empty() || s[0] == '+') return false;
+    char* end = nullptr;
+    out = std::strtof(s.c_str(), &end);
+    return end == s.c_str() + s.size() && std::isfinite(out);
+#else
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size() && !s.empty() && std::isfinite(out);
+#endif
 }
 
 std::vector<std::string> Words(const std::string& s) {

@@ -1,7 +1,9 @@
 #include "engine/ui/ui_system.h"
 
 #include <SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -358,6 +360,12 @@ struct FontMatch {
 // configuration of our own that is destroyed after the lookup, so nothing stays behind.
 FontMatch LookUpFont(const std::string& pattern) {
     FontMatch m;
+#ifdef __EMSCRIPTEN__
+    // A page has no system fonts: it bundles the font file and names it (--font).
+    (void)pattern;
+    m.error = "a web page has no system fonts; name the bundled font with --font";
+    return m;
+#else
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) {
         m.error = "fontconfig could not be initialised";
@@ -394,6 +402,7 @@ FontMatch LookUpFont(const std::string& pattern) {
     FcPatternDestroy(asked);
     FcConfigDestroy(config);
     return m;
+#endif
 }
 
 const FontMatch& SystemFont(const std::string& pattern) {

@@ -1,0 +1,17 @@
+# Copies the page's files into OUT and writes sw.js from sw.js.in, its cache named by a digest of
+# every file it caches. Run by web/CMakeLists.txt after each link.
+string(REPLACE "," ";" PAGE_FILES "${PAGE_FILES}")
+foreach(f IN LISTS PAGE_FILES)
+  configure_file(${SRC}/${f} ${OUT}/${f} COPYONLY)
+endforeach()
+configure_file(${ICON} ${OUT}/icon.svg COPYONLY)
+set(cached ${PAGE_FILES} icon.svg hookrun.js hookrun.wasm hookrun.data)
+set(digests "")
+foreach(f IN LISTS cached)
+  file(SHA256 ${OUT}/${f} d)
+  string(APPEND digests "${d}")
+endforeach()
+string(SHA256 VERSION "${digests}")
+string(SUBSTRING "${VERSION}" 0 16 VERSION)
+list(JOIN cached "', '" CACHED_FILES)
+configure_file(${SRC}/sw.js.in ${OUT}/sw.js @ONLY)
