@@ -13,7 +13,9 @@
 // Nothing here throws or stops the game: a damaged database is set aside and replaced by an
 // empty one, a folder that cannot be opened leaves the game running from memory, and a commit
 // that fails (a full disk) keeps its changes and is tried again later, less often the longer it
-// keeps failing, so a freed disk saves again. Each such event is told once through the
+// keeps failing, so a freed disk saves again. A save that could not be opened at launch is
+// opened again with the same back-off, when what the game read is what the file holds (it was
+// read whole, or there was none), and the changes made meanwhile are then saved. Each such event is told once through the
 // Diagnostic sink; savesFailing() tells whether progress is reaching the disk now.
 //
 // Not thread-safe: the frame loop's thread owns the store.
@@ -133,6 +135,7 @@ private:
     void DiskFailed(const std::string& what, bool retry);
     bool KnowsWhatTheFileHolds(ReadOnlyLoad load) const;
     bool Reopen();
+    std::string LookAtFile() const;
     // store_commit.cpp
     int WritePending(std::string& error);
     void CommitFailed(const std::string& error);
@@ -165,6 +168,7 @@ private:
     bool busyReported_ = false;
     bool openFailed_ = false;  // a folder was given but its database could not be opened
     bool reopenable_ = false;  // ... and opening is tried again; changes meanwhile stay pending
+    std::string unlockedLook_;  // LookAtFile() while the folder's lock could not be taken
     // A failed commit (not a taken lock) or open: no commit is tried before the back-off has passed.
     sqlitefile::Backoff commitBackoff_;
     std::optional<std::chrono::steady_clock::time_point> lockedSince_;  // commits finding the lock taken

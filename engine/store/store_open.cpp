@@ -64,6 +64,7 @@ Store::Store(const fs::path& dataDir, Diagnostic diag, Clock clock)
         else
             DiskFailed("cannot open " + Quote(path_) + " for writing (" + lockError + ")" + ReadSummary(load),
                        KnowsWhatTheFileHolds(load));
+        unlockedLook_ = LookAtFile();
         return;
     }
     std::string reason;
@@ -366,6 +367,19 @@ bool Store::KnowsWhatTheFileHolds(ReadOnlyLoad load) const {
     return load == ReadOnlyLoad::Current || !sqlitefile::Occupied(path_) || fs::file_size(path_, ec) == 0;
 }
 
+// The size and time of change of the database and its WAL: whether anyone wrote them between two looks.
+std::string Store::LookAtFile() const {
+    std::string look;
+    for (const char* suffix : {"", "-wal"}) {
+        const fs::path p = WithSuffix(path_, suffix);
+        std::error_code ec;
+        const auto size = fs::file_size(p, ec);
+        const auto when = fs::last_write_time(p, ec);
+        look += ec ? "-|" : std::to_string(size) + "@" + std::to_string(when.time_since_epoch().count()) + "|";
+    }
+    return look;
+}
+
 // Opens the database that could not be opened before, keeping the values in memory (the
 // changes made meanwhile are pending); true when the store can write again.
 bool Store::Reopen() {
@@ -384,7 +398,20 @@ bool Store::Reopen() {
                   "; progress is kept in memory only and will not be saved");
             return false;
         }
-        if (!folderLock_) return false;
+        if (!folderLock_) {
+            unlockedLook_ = LookAtFile();  // changed by this attempt, perhaps
+            return false;
+        }
+        if (unlockedLook_ != LookAtFile()) {
+            // Without the lock another game may have saved since this one read the file: its
+            // values would be overwritten by changes made to older ones.
+            reopenable_ = false;
+            for (Node* node : pending_) node->second.pending = false;
+            pending_.clear();
+            diag_("store: " + Quote(path_) + " was changed by another game while this one could not lock it;"
+                  " progress is kept in memory only and will not be saved");
+            return false;
+        }
     }
     std::string reason;
     OpenResult result = OpenDatabase(reason, false);

@@ -710,6 +710,43 @@ TEST_F(StoreTest, FullDiskAtLaunchSavesOnceSpaceReturns) {
     }
 }
 
+// A lock that could not be taken at launch (here a folder is in the lock file's place): the
+// save is read and opening is tried again; once the lock can be taken the changes are saved,
+// unless the file was changed meanwhile, by a game that could lock it.
+TEST_F(StoreTest, WithoutTheLockAtLaunchASaveChangedMeanwhileIsNotOverwritten) {
+    for (const bool changedMeanwhile : {false, true}) {
+        SCOPED_TRACE(changedMeanwhile ? "changed meanwhile" : "unchanged");
+        const fs::path data = dir_ / (changedMeanwhile ? "changed" : "unchanged");
+        {
+            Store earlier(data, Sink());
+            earlier.SetInt("TotalDiamonds", 2500);
+        }
+        fs::remove(data / "save.lock");
+        fs::create_directory(data / "save.lock");
+        diags_.clear();
+        FakeClock clock;
+        Store s(data, Sink(), clock.get());
+        EXPECT_FALSE(s.persistent());
+        ASSERT_EQ(s.GetInt("TotalDiamonds"), 2500);
+        ASSERT_EQ(diags_.size(), 1u) << DiagText();
+        EXPECT_TRUE(Contains(diags_[0], "tried again")) << diags_[0];
+        s.SetInt("TotalDiamonds", 2600);
+        fs::remove(data / "save.lock");
+        if (changedMeanwhile) {
+            ASSERT_EQ(Sql(data / "progress.db", "UPDATE kv SET ivalue = 500 WHERE key = 'TotalDiamonds'"),
+                      std::vector<std::string>{});
+        }
+        clock.Advance(Store::kFirstRetry);
+        s.Commit();
+        EXPECT_EQ(s.persistent(), !changedMeanwhile);
+        EXPECT_EQ(s.savesFailing(), changedMeanwhile);
+        ASSERT_EQ(diags_.size(), 2u) << DiagText();
+        EXPECT_TRUE(Contains(diags_[1], changedMeanwhile ? "changed by another game" : "progress is saved")) << diags_[1];
+        EXPECT_EQ(Sql(data / "progress.db", "SELECT ivalue FROM kv WHERE key = 'TotalDiamonds'"),
+                  std::vector<std::string>{changedMeanwhile ? "500" : "2600"});
+    }
+}
+
 // The last commit, at quit, waits a bounded time for another process's lock; what still could
 // not be written is named.
 TEST_F(StoreTest, QuitCommitWaitsOutALockForABoundedTime) {
