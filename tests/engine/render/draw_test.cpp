@@ -274,9 +274,12 @@ TEST_F(DrawTest, AFailedScreenshotKeepsThePictureThatWasThere) {
     const std::string good = bytesOf(png);
     ASSERT_GT(good.size(), 200u);
     const auto folder = std::filesystem::path(png).parent_path();
+    // Only files named after the shot: the folder is shared with whatever else runs meanwhile.
+    const std::string stem = std::filesystem::path(png).filename().string();
     const auto filesInFolder = [&] {
         size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            if (e.path().filename().string().find(stem) != std::string::npos) ++n;
         return n;
     };
     const size_t files = filesInFolder();
