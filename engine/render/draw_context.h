@@ -44,6 +44,13 @@ public:
     // rasterized exactly. Screenshots are always exact.
     SDL_Texture* SpriteTexture(const std::string& asset, int wantW, int wantH, SizeHistory& history);
     static constexpr int kSettleDraws = 12;
+    // The texture size SpriteTexture serves for `wantW` x `wantH`, the history taken forward:
+    // for a caller that fetches the picture in tiles. Once per draw, as SpriteTexture.
+    void ServedSize(int wantW, int wantH, SizeHistory& history, int& w, int& h);
+    // True when a picture served at w x h output pixels is drawn from RenderSystem::SpriteTile:
+    // it has more pixels than the picture on the screen (a background: most of it lies off the
+    // screen, and a texture of it whole is tens of megabytes) and can be cut.
+    bool Tiled(const std::string& asset, int w, int h) const;
     // Largest side a texture may have (larger pictures are rasterized smaller and scaled up).
     int maxTextureSide() const { return maxSide_; }
     void SetMaxTextureSide(int s) { maxSide_ = s; }
@@ -52,6 +59,19 @@ public:
     void SetSoftware(bool s) { software_ = s; }
 
     static SDL_Color ToSdl(Color c);
+
+    // The camera's background colour is filled in only before the first thing drawn, and not at
+    // all when that is an opaque picture over the whole picture (a background: a full fill
+    // costs as much as a large sprite in software). Every drawing call of a renderer whose
+    // MayCoverPicture() is true is preceded by WillDraw; for the others the RenderSystem calls
+    // it. `opaqueOutputRect`: what the next copy writes over whole, in output pixels from the
+    // picture's corner.
+    void SetBackground(SDL_Color c) {
+        background_ = c;
+        backgroundPending_ = true;
+    }
+    void WillDraw(const SDL_Rect* opaqueOutputRect = nullptr);
+    static void FillPicture(SDL_Renderer* r, SDL_Color c, int pictureW, int pictureH);
 
 private:
     RenderSystem& rs_;
@@ -63,6 +83,8 @@ private:
     bool continuous_;
     int maxSide_ = 4096;
     bool software_ = false;
+    SDL_Color background_{0, 0, 0, 255};
+    bool backgroundPending_ = false;
 };
 
 }  // namespace eng

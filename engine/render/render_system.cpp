@@ -5,6 +5,7 @@
 #include "engine/render/render_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/camera.h"
 #include "engine/render/draw_context.h"
@@ -20,6 +21,24 @@ constexpr Uint8 kBarLevel = 0;  // letterbox bars: black
 }  // namespace
 
 SDL_Color DrawContext::ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+void DrawContext::FillPicture(SDL_Renderer* r, SDL_Color c, int w, int h) {
+    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, 255);
+    const SDL_FRect all{0.f, 0.f, static_cast<float>(w), static_cast<float>(h)};
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRectF(r, &all);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+}
+
+void DrawContext::WillDraw(const SDL_Rect* opaqueOutputRect) {
+    if (!backgroundPending_) return;
+    backgroundPending_ = false;
+    const int pw = static_cast<int>(std::lround(w_ * pixelScale_)), ph = static_cast<int>(std::lround(h_ * pixelScale_));
+    if (opaqueOutputRect && opaqueOutputRect->x <= 0 && opaqueOutputRect->y <= 0 &&
+        opaqueOutputRect->x + opaqueOutputRect->w >= pw && opaqueOutputRect->y + opaqueOutputRect->h >= ph)
+        return;  // drawn over whole: the fill would not show
+    FillPicture(r_, background_, w_, h_);
+}
 
 RenderSystem::RenderSystem() = default;
 
@@ -58,6 +77,8 @@ void RenderSystem::Close() {
     surface_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
+    opaqueFormat_ = 0;
+    software_ = false;
     if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoInit_ = false;
     open_ = false;
@@ -99,7 +120,9 @@ void RenderSystem::BeginPicture() {
     SDL_RenderSetScale(renderer_, 1.f, 1.f);
     SDL_RenderSetViewport(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    if (layout_.viewportW != layout_.outputW || layout_.viewportH != layout_.outputH || !config_.headless) {
+    // A hardware renderer is cleared anyway: its picture is undefined after a present, and a clear
+    // is what a GPU does best. In software every pixel is drawn over below.
+    if (layout_.viewportW != layout_.outputW || layout_.viewportH != layout_.outputH || !software_) {
         SDL_SetRenderDrawColor(renderer_, kBarLevel, kBarLevel, kBarLevel, 255);
         SDL_RenderClear(renderer_);
     }
@@ -123,27 +146,28 @@ void RenderSystem::DrawFrame() {
     BeginPicture();
     Camera* cam = mainCamera();
     const Color bg = cam ? cam->backgroundColor : Color{0.f, 0.f, 0.f, 1.f};
-    SDL_SetRenderDrawColor(renderer_, Channel(bg.r), Channel(bg.g), Channel(bg.b), 255);
-    const SDL_FRect all{0.f, 0.f, static_cast<float>(config_.width), static_cast<float>(config_.height)};
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_RenderFillRectF(renderer_, &all);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-
+    const SDL_Color fill{Channel(bg.r), Channel(bg.g), Channel(bg.b), 255};
     if (cam) {
         const Vec3 c = cam->transform().position();
         const float ppu = static_cast<float>(config_.height) / (2.f * std::max(cam->orthographicSize, 1e-6f));
         DrawContext dc(*this, renderer_, {c.x, c.y}, ppu, config_.width, config_.height, layout_.scale,
                        !config_.headless);
         dc.SetMaxTextureSide(std::min(maxTextureSide_, 2 * std::max(layout_.outputW, layout_.outputH)));
-        SDL_RendererInfo info{};
-        dc.SetSoftware(SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0);
+        dc.SetSoftware(software_);
+        dc.SetBackground(fill);
         drawList_.clear();
         for (Renderer* r : renderers_)
             if (r->isActiveAndEnabled()) drawList_.push_back(r);
         std::sort(drawList_.begin(), drawList_.end(), [](const Renderer* a, const Renderer* b) {
             return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->drawSeq_ < b->drawSeq_;
         });
-        for (Renderer* r : drawList_) r->Draw(dc);
+        for (Renderer* r : drawList_) {
+            if (!r->MayCoverPicture()) dc.WillDraw();
+            r->Draw(dc);
+        }
+        dc.WillDraw();
+    } else {
+        DrawContext::FillPicture(renderer_, fill, config_.width, config_.height);
     }
     for (auto& draw : overlays_) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);

@@ -75,6 +75,14 @@ public:
     // when the SVG has a viewBox), cached by (asset, size). Null when the file is missing or does
     // not parse (said once in the diagnostics), or while there is no renderer.
     SDL_Texture* SpriteTexture(const std::string& asset, int pixelW, int pixelH);
+    // Large pictures are kept in tiles of at most kTileSide x kTileSide output pixels, made only
+    // where they show: tile (col, row) of `asset` rasterized whole at pixelW x pixelH covers its
+    // pixels [col, col + 1) x [row, row + 1) times kTileSide. Null past the picture's edge, or as
+    // for SpriteTexture.
+    static constexpr int kTileSide = 512;
+    SDL_Texture* SpriteTile(const std::string& asset, int pixelW, int pixelH, int col, int row);
+    // True when `asset` can be cut into tiles (its SVG has a viewBox).
+    bool Tileable(const std::string& asset);
     // True for a SpriteTexture whose every pixel is opaque: it may be copied without blending.
     bool IsOpaque(SDL_Texture* t) const { return opaque_.count(t) != 0; }
     // A round soft dot, white with alpha falling to 0 at the rim, `pixels` across (particles).
@@ -125,7 +133,7 @@ private:
         size_t bytes = 0;
         uint64_t lastUsed = 0;  // draw counter
     };
-    using TextureKey = std::tuple<std::string, int, int>;
+    using TextureKey = std::tuple<std::string, int, int, int>;  // asset, size, tile index (-1: whole)
 
     void DrawFrame();  // into the current target, viewport and scale set for screen pixels
     void BeginPicture();
@@ -138,11 +146,13 @@ private:
     bool EnsureOffscreen(std::string& error);
     bool OpenWindow(std::string& error);
     const std::string* SvgSource(const std::string& asset);
+    SDL_Texture* CachedTexture(TextureKey key, const std::function<SDL_Surface*(const std::string&)>& rasterize);
 
     Config config_;
     bool open_ = false;
     bool videoInit_ = false;
     bool vsync_ = false;
+    bool software_ = false;  // the renderer draws with the CPU (SDL's software renderer)
     bool tracking_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -150,6 +160,9 @@ private:
     ViewLayout layout_;
     WindowRect normalRect_;  // the window when last neither full screen, maximized nor minimized
     int maxTextureSide_ = 4096;
+    // Software renderers only: the target's 32-bit format without alpha (SDL_PIXELFORMAT_RGB888)
+    // that opaque textures are made in, or 0 to keep them ARGB8888.
+    Uint32 opaqueFormat_ = 0;
 
     std::vector<Camera*> cameras_;      // creation order
     std::vector<Renderer*> renderers_;  // creation order
@@ -163,6 +176,7 @@ private:
     std::map<TextureKey, TextureEntry> textures_;
     std::map<int, SDL_Texture*> softDots_;
     std::unordered_set<SDL_Texture*> opaque_;
+    std::map<std::string, bool, std::less<>> tileable_;
     size_t textureBytes_ = 0;
     uint64_t drawCounter_ = 0;
     uint64_t rasterizations_ = 0;

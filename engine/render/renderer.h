@@ -25,6 +25,9 @@ public:
 
     // Draws with the main camera's view. Called only for active, enabled renderers.
     virtual void Draw(DrawContext& dc) = 0;
+    // True for a drawer that calls DrawContext::WillDraw itself before each drawing call (and
+    // may so spare the background fill); the others have it called for them.
+    virtual bool MayCoverPicture() const { return false; }
 
     bool DrawOrder(int& order) const override {
         order = sortingOrder;

@@ -22,6 +22,7 @@ bool RenderSystem::EnsureOffscreen(std::string& error) {
         return false;
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    software_ = true;
     layout_ = ViewLayout::Fit(config_.width, config_.height, config_.width, config_.height, config_.width,
                               config_.height);
     return true;

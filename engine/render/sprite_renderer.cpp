@@ -41,6 +41,75 @@ bool ClipToPicture(SDL_Texture* tex, const SDL_FRect& dst, int pictureW, int pic
     shown = {x0, y0, x1 - x0, y1 - y0};
     return true;
 }
+
+// A picture served at texW x texH drawn upright to `dst` (screen pixels) from the tiles that show.
+void DrawTiles(DrawContext& dc, const std::string& asset, int texW, int texH, const SDL_FRect& dst, SDL_Color tint) {
+    const float s = dc.pixelScale();
+    constexpr int kSide = RenderSystem::kTileSide;
+    // In output pixels from the picture's corner: the whole sprite's origin and its output pixels
+    // per texel. Tile edges are rounded once each, so neighbours meet without a gap or overlap.
+    const double ox = static_cast<double>(dst.x) * s, oy = static_cast<double>(dst.y) * s;
+    const double kx = static_cast<double>(dst.w) * s / texW, ky = static_cast<double>(dst.h) * s / texH;
+    const int pictureW = static_cast<int>(std::lround(dc.pictureW() * s));
+    const int pictureH = static_cast<int>(std::lround(dc.pictureH() * s));
+    // The origin truncated as SDL truncates a whole copy's corner, so a tiled picture lands where
+    // the same picture whole would.
+    const auto edge = [](double origin, int texel, double k) {
+        return static_cast<int>(origin) + static_cast<int>(std::lround(texel * k));
+    };
+    // Only the tiles that can show: the first and last column and row inside the picture.
+    const int col0 = std::max(0, static_cast<int>(std::floor(-ox / kx / kSide)));
+    const int row0 = std::max(0, static_cast<int>(std::floor(-oy / ky / kSide)));
+    const int col1 = std::min((texW - 1) / kSide, static_cast<int>(std::floor((pictureW - ox) / kx / kSide)));
+    const int row1 = std::min((texH - 1) / kSide, static_cast<int>(std::floor((pictureH - oy) / ky / kSide)));
+    // Opaque tiles over the whole picture spare the background fill beneath.
+    bool covers = tint.a == 255 && edge(ox, 0, kx) <= 0 && edge(oy, 0, ky) <= 0 && edge(ox, texW, kx) >= pictureW &&
+                  edge(oy, texH, ky) >= pictureH;
+    for (int row = row0; covers && row <= row1; ++row)
+        for (int col = col0; covers && col <= col1; ++col) {
+            SDL_Texture* tile = dc.system().SpriteTile(asset, texW, texH, col, row);
+            covers = tile && dc.system().IsOpaque(tile);
+        }
+    const SDL_Rect whole{0, 0, pictureW, pictureH};
+    dc.WillDraw(covers ? &whole : nullptr);
+    for (int row = row0; row <= row1; ++row) {
+        const int ty0 = row * kSide, ty1 = std::min(texH, ty0 + kSide);
+        const int y0 = edge(oy, ty0, ky), y1 = edge(oy, ty1, ky);
+        const int vy0 = std::max(y0, 0), vy1 = std::min(y1, pictureH);
+        if (vy1 <= vy0) continue;
+        for (int col = col0; col <= col1; ++col) {
+            const int tx0 = col * kSide, tx1 = std::min(texW, tx0 + kSide);
+            const int x0 = edge(ox, tx0, kx), x1 = edge(ox, tx1, kx);
+            const int vx0 = std::max(x0, 0), vx1 = std::min(x1, pictureW);
+            if (vx1 <= vx0) continue;
+            SDL_Texture* tile = dc.system().SpriteTile(asset, texW, texH, col, row);
+            if (!tile) continue;
+            // The texels under the shown part: exact where the tile lands texel for pixel, else
+            // whole texels taken outward (stretched by under a texel).
+            const int tw = tx1 - tx0, th = ty1 - ty0;
+            SDL_Rect src;
+            if (x1 - x0 == tw && y1 - y0 == th) {
+                src = {vx0 - x0, vy0 - y0, vx1 - vx0, vy1 - vy0};
+            } else {
+                const double fx = static_cast<double>(tw) / (x1 - x0), fy = static_cast<double>(th) / (y1 - y0);
+                const int sx0 = std::clamp(static_cast<int>(std::floor((vx0 - x0) * fx)), 0, tw - 1);
+                const int sy0 = std::clamp(static_cast<int>(std::floor((vy0 - y0) * fy)), 0, th - 1);
+                const int sx1 = std::clamp(static_cast<int>(std::ceil((vx1 - x0) * fx)), sx0 + 1, tw);
+                const int sy1 = std::clamp(static_cast<int>(std::ceil((vy1 - y0) * fy)), sy0 + 1, th);
+                src = {sx0, sy0, sx1 - sx0, sy1 - sy0};
+            }
+            // Back to screen pixels; SDL truncates what the scale gives, so a quarter pixel
+            // keeps every edge on its output pixel.
+            const SDL_FRect shown{(vx0 + 0.25f) / s, (vy0 + 0.25f) / s, (vx1 - vx0 + 0.25f) / s, (vy1 - vy0 + 0.25f) / s};
+            SDL_SetTextureColorMod(tile, tint.r, tint.g, tint.b);
+            SDL_SetTextureAlphaMod(tile, tint.a);
+            const bool copy = tint.a == 255 && dc.system().IsOpaque(tile);
+            if (copy) SDL_SetTextureBlendMode(tile, SDL_BLENDMODE_NONE);
+            SDL_RenderCopyF(dc.sdl(), tile, &src, &shown);
+            if (copy) SDL_SetTextureBlendMode(tile, SDL_BLENDMODE_BLEND);
+        }
+    }
+}
 }  // namespace
 
 void SpriteRenderer::Draw(DrawContext& dc) {
@@ -61,32 +130,48 @@ void SpriteRenderer::Draw(DrawContext& dc) {
     const float s = dc.pixelScale();
     const int wantW = std::max(1, static_cast<int>(std::lround(lenX * s)));
     const int wantH = std::max(1, static_cast<int>(std::lround(lenY * s)));
-    SDL_Texture* tex = dc.SpriteTexture(sprite.asset, wantW, wantH, size_);
-    if (!tex) return;
     const SDL_Color col = DrawContext::ToSdl(color);
+    const float cosAngle = (tx[0] * ty[0] + tx[1] * ty[1]) / (lenX * lenY);
+    const bool rectangle = std::fabs(cosAngle) < 1e-3f;
+    const bool mirrored = tx[0] * ty[1] - tx[1] * ty[0] < 0.f;
+    const bool upright = rectangle && !mirrored && std::fabs(tx[1]) < 1e-3f * lenX && tx[0] > 0.f;
+    // Whole output pixels for the size, so an unrotated sprite at scale 1 is copied pixel for pixel.
+    const float w = static_cast<float>(wantW) / s, h = static_cast<float>(wantH) / s;
+    const SDL_FRect dst{c.x - 0.5f * w, c.y - 0.5f * h, w, h};
+
+    int servedW = 0, servedH = 0;
+    dc.ServedSize(wantW, wantH, size_, servedW, servedH);
+    if (upright && dc.Tiled(sprite.asset, servedW, servedH)) {
+        DrawTiles(dc, sprite.asset, servedW, servedH, dst, col);
+        return;
+    }
+    SDL_Texture* tex = dc.system().SpriteTexture(sprite.asset, servedW, servedH);
+    if (!tex) return;
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex, col.a);
 
-    const float cosAngle = (tx[0] * ty[0] + tx[1] * ty[1]) / (lenX * lenY);
-    if (std::fabs(cosAngle) < 1e-3f) {
-        // A rotated, possibly mirrored rectangle: SDL's own copy. Whole output pixels for the
-        // size, so an unrotated sprite at scale 1 is copied pixel for pixel.
-        const float w = static_cast<float>(wantW) / s, h = static_cast<float>(wantH) / s;
-        const SDL_FRect dst{c.x - 0.5f * w, c.y - 0.5f * h, w, h};
-        const bool mirrored = tx[0] * ty[1] - tx[1] * ty[0] < 0.f;
-        if (!mirrored && std::fabs(tx[1]) < 1e-3f * lenX && tx[0] > 0.f) {
+    if (rectangle) {
+        if (upright) {
             // An opaque picture (a background) is copied, not blended: far cheaper in software.
             const bool copy = col.a == 255 && dc.system().IsOpaque(tex);
             if (copy) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
             SDL_Rect src;
             SDL_FRect shown;
-            if (ClipToPicture(tex, dst, dc.pictureW(), dc.pictureH(), s, src, shown))
+            if (ClipToPicture(tex, dst, dc.pictureW(), dc.pictureH(), s, src, shown)) {
+                // The output pixels written whole, rounded inward.
+                const int x0 = static_cast<int>(std::ceil(shown.x * s)), y0 = static_cast<int>(std::ceil(shown.y * s));
+                const SDL_Rect over{x0, y0, static_cast<int>(std::floor((shown.x + shown.w) * s)) - x0,
+                                    static_cast<int>(std::floor((shown.y + shown.h) * s)) - y0};
+                dc.WillDraw(copy ? &over : nullptr);
                 SDL_RenderCopyF(dc.sdl(), tex, &src, &shown);
+            }
             if (copy) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         } else {
+            // A rotated, possibly mirrored rectangle: SDL's own copy.
             const double angle = std::atan2(tx[1], tx[0]) * kRadToDeg;
             // SDL's software rotation costs about three times as much smoothed as unsmoothed.
             if (dc.software()) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+            dc.WillDraw();
             SDL_RenderCopyExF(dc.sdl(), tex, nullptr, &dst, angle, nullptr,
                               mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
             if (dc.software()) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
@@ -106,6 +191,7 @@ void SpriteRenderer::Draw(DrawContext& dc) {
     const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
+    dc.WillDraw();
     SDL_RenderGeometry(dc.sdl(), tex, v, 4, idx, 6);
 }
 

@@ -15,6 +15,7 @@ public:
     bool flipX = false;            // mirrored about the object's local y axis
 
     void Draw(DrawContext& dc) override;
+    bool MayCoverPicture() const override { return true; }
     void Inspect(Fields& f) const override;
 
 private:

@@ -21,9 +21,10 @@ namespace {
 
 // A texture no draw has used for kSupersededDraws is freed once its picture is drawn at another
 // size (the steps of a zoom, a size since left); one larger than a quarter of the picture's
-// output pixels goes after kBigIdleDraws (a background of the scene before: each holds
-// megabytes, and a scene load brings the next one at once); any texture goes after kStaleDraws
-// unused (a closed panel's art). Past kTextureBudget RGBA bytes the least recently used go
+// output pixels, or the tiles of such a picture together, go after kBigIdleDraws (a background
+// of the scene before, or one the background has changed from: each holds megabytes, and the
+// next one comes at once); any texture goes after kStaleDraws unused (a closed panel's art; a
+// tile off the screen). Past kTextureBudget RGBA bytes the least recently used go
 // first, down to half of it.
 constexpr uint64_t kSupersededDraws = 30;  // draws: half a second at 60 Hz
 constexpr uint64_t kBigIdleDraws = 2;
@@ -54,7 +55,7 @@ void LadderSize(int w, int h, int& outW, int& outH) {
 
 }  // namespace
 
-SDL_Texture* DrawContext::SpriteTexture(const std::string& asset, int wantW, int wantH, SizeHistory& history) {
+void DrawContext::ServedSize(int wantW, int wantH, SizeHistory& history, int& w, int& h) {
     wantW = std::clamp(wantW, 1, 1 << 15);
     wantH = std::clamp(wantH, 1, 1 << 15);
     if (history.w == 0)
@@ -66,7 +67,8 @@ SDL_Texture* DrawContext::SpriteTexture(const std::string& asset, int wantW, int
     history.w = wantW;
     history.h = wantH;
     const bool changing = continuous_ && history.heldDraws < kSettleDraws;
-    int w = wantW, h = wantH;
+    w = wantW;
+    h = wantH;
     if (changing) LadderSize(wantW, wantH, w, h);
     // Very large pictures (a background scaled far beyond the view) are rasterized smaller.
     const int big = std::max(w, h);
@@ -83,7 +85,17 @@ SDL_Texture* DrawContext::SpriteTexture(const std::string& asset, int wantW, int
     }
     history.servedW = w;
     history.servedH = h;
+}
+
+SDL_Texture* DrawContext::SpriteTexture(const std::string& asset, int wantW, int wantH, SizeHistory& history) {
+    int w = 0, h = 0;
+    ServedSize(wantW, wantH, history, w, h);
     return rs_.SpriteTexture(asset, w, h);
+}
+
+bool DrawContext::Tiled(const std::string& asset, int w, int h) const {
+    const double shown = static_cast<double>(w_) * h_ * pixelScale_ * pixelScale_;
+    return static_cast<double>(w) * h > shown && rs_.Tileable(asset);
 }
 
 const std::string* RenderSystem::SvgSource(const std::string& asset) {
@@ -109,17 +121,43 @@ SDL_Texture* RenderSystem::SpriteTexture(const std::string& asset, int pixelW, i
     if (!renderer_ || asset.empty() || pixelW <= 0 || pixelH <= 0) return nullptr;
     pixelW = std::min(pixelW, maxTextureSide_);
     pixelH = std::min(pixelH, maxTextureSide_);
-    TextureKey key{asset, pixelW, pixelH};
+    return CachedTexture({asset, pixelW, pixelH, -1}, [&](const std::string& src) {
+        return svg::Rasterize(src, pixelW, pixelH);
+    });
+}
+
+bool RenderSystem::Tileable(const std::string& asset) {
+    auto it = tileable_.find(asset);
+    if (it == tileable_.end()) {
+        const std::string* src = SvgSource(asset);
+        it = tileable_.emplace(asset, src && !svg::CroppedTo(*src, 2, 2, 0, 0, 1, 1).empty()).first;
+    }
+    return it->second;
+}
+
+SDL_Texture* RenderSystem::SpriteTile(const std::string& asset, int pixelW, int pixelH, int col, int row) {
+    if (!renderer_ || asset.empty() || pixelW <= 0 || pixelH <= 0 || col < 0 || row < 0) return nullptr;
+    const int x = col * kTileSide, y = row * kTileSide;
+    if (x >= pixelW || y >= pixelH) return nullptr;
+    const int cols = (pixelW + kTileSide - 1) / kTileSide;
+    return CachedTexture({asset, pixelW, pixelH, row * cols + col}, [&](const std::string& src) {
+        return svg::RasterizeCrop(src, pixelW, pixelH, x, y, std::min(kTileSide, pixelW - x),
+                                  std::min(kTileSide, pixelH - y));
+    });
+}
+
+SDL_Texture* RenderSystem::CachedTexture(TextureKey key, const std::function<SDL_Surface*(const std::string&)>& rasterize) {
     if (auto it = textures_.find(key); it != textures_.end()) {
         it->second.lastUsed = drawCounter_;
         return it->second.texture;
     }
+    const std::string& asset = std::get<0>(key);
     const std::string* src = SvgSource(asset);
     if (!src) return nullptr;
     TextureEntry e;
     e.lastUsed = drawCounter_;
     ++rasterizations_;
-    SDL_Surface* s = svg::Rasterize(*src, pixelW, pixelH);
+    SDL_Surface* s = rasterize(*src);
     if (!s) {
         Log::DiagnosticOnce("svg-bad:" + asset,
                             "sprite \"" + asset + "\": the SVG does not load (" + SDL_GetError() + "); it is not drawn");
@@ -148,11 +186,19 @@ SDL_Texture* RenderSystem::SpriteTexture(const std::string& asset, int pixelW, i
             s = native;
         }
     }
-    e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    const bool opaque = SurfaceOpaque(s);
+    // An opaque picture drawn by a software renderer onto a target without alpha takes the
+    // target's own format (the same bytes, the alpha byte unused): its copy is then a plain copy
+    // of rows instead of a conversion of every pixel.
+    SDL_Surface* asTarget = opaque && s->format->format == SDL_PIXELFORMAT_ARGB8888 && opaqueFormat_ != 0
+                                ? SDL_CreateRGBSurfaceWithFormatFrom(s->pixels, s->w, s->h, 32, s->pitch, opaqueFormat_)
+                                : nullptr;
+    e.texture = SDL_CreateTextureFromSurface(renderer_, asTarget ? asTarget : s);
+    if (asTarget) SDL_FreeSurface(asTarget);
     if (e.texture) {
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
         e.bytes = static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 4u;
-        if (SurfaceOpaque(s)) opaque_.insert(e.texture);
+        if (opaque) opaque_.insert(e.texture);
     } else {
         Log::DiagnosticOnce("tex-fail:" + asset, "sprite \"" + asset + "\": no texture (" + SDL_GetError() + ")");
     }
@@ -212,15 +258,25 @@ void RenderSystem::EvictTextures() {
     // entries: the sweep costs about a microsecond a draw.
     for (auto first = textures_.begin(); first != textures_.end();) {
         auto end = first;
+        const TextureKey* newestKey = &first->first;
         uint64_t newest = 0;
-        for (; end != textures_.end() && std::get<0>(end->first) == std::get<0>(first->first); ++end)
-            newest = std::max(newest, end->second.lastUsed);
+        size_t groupBytes = 0;
+        for (; end != textures_.end() && std::get<0>(end->first) == std::get<0>(first->first); ++end) {
+            if (end->second.lastUsed >= newest) newest = end->second.lastUsed, newestKey = &end->first;
+            groupBytes += end->second.bytes;
+        }
         const bool drawnNow = newest + kSupersededDraws >= drawCounter_;
+        // The tiles of a big picture count as one big texture once none of them is drawn.
+        const bool bigGone = groupBytes > big && drawCounter_ - newest > kBigIdleDraws;
+        const int newestW = std::get<1>(*newestKey), newestH = std::get<2>(*newestKey);
         for (auto it = first; it != end;) {
             const uint64_t idle = drawCounter_ - it->second.lastUsed;
+            // A tile off the screen at the size drawn now is kept: the picture moves back over it.
+            const bool superseded = std::get<1>(it->first) != newestW || std::get<2>(it->first) != newestH ||
+                                    std::get<3>(it->first) < 0;
             auto next = std::next(it);
-            if ((drawnNow && idle > kSupersededDraws) || (it->second.bytes > big && idle > kBigIdleDraws) ||
-                idle > kStaleDraws)
+            if ((drawnNow && superseded && idle > kSupersededDraws) || (it->second.bytes > big && idle > kBigIdleDraws) ||
+                bigGone || idle > kStaleDraws)
                 FreeTexture(it);
             it = next;
         }

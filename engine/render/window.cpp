@@ -51,6 +51,9 @@ bool RenderSystem::OpenWindow(std::string& error) {
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         if (info.max_texture_width > 0) maxTextureSide_ = std::min(info.max_texture_width, info.max_texture_height);
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        if (software_ && SDL_GetWindowPixelFormat(window_) == SDL_PIXELFORMAT_RGB888)
+            opaqueFormat_ = SDL_PIXELFORMAT_RGB888;
         const char* driver = SDL_GetCurrentVideoDriver();
         Log::Diagnostic(std::string("video: ") + (driver ? driver : "?") + ", renderer " + (info.name ? info.name : "?") +
                         (vsync_ ? ", vsync" : ""));

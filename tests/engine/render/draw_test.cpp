@@ -200,6 +200,43 @@ TEST_F(DrawTest, APictureLargerThanTheScreenKeepsItsPlaceToTheEdges) {
     }
 }
 
+// A picture larger than the screen is kept in tiles, made only where they show: they meet
+// without a seam, land where the picture whole would, and go once the picture is not drawn.
+TEST_F(DrawTest, APictureLargerThanTheScreenIsDrawnFromTheTilesThatShow) {
+    constexpr int kBigW = 1080, kBigH = 1920;
+    std::string error;
+    ASSERT_TRUE(render.Open({RENDER_TEST_ASSETS, kBigW, kBigH, true}, error)) << error;
+    // 192 px per unit; 12 x 12 units = 2304 px square centred at screen (732, 1056): tiles of 512
+    // texels start at x = -420, 92, 604 (1116 lies off the screen) and y = -96, 416, 928, 1440.
+    rt.FindWithTag("MainCamera")->GetComponent<Camera>()->orthographicSize = 5.f;
+    AddSprite("big", "quadrants", {12.f, 12.f}, {1.f, -0.5f, 0.f});
+    ASSERT_TRUE(render.DrawOffscreen(error)) << error;
+    EXPECT_EQ(render.cachedTextures(), 12u) << "3 columns of 4 rows show; the rest is not made";
+    const SDL_Surface* out = render.offscreenSurface();
+    const auto at = [&](int x, int y) {
+        const Uint32 p = static_cast<const Uint32*>(out->pixels)[y * (out->pitch / 4) + x];
+        return Rgb{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+    };
+    const auto expect = [&](int x, int y, Rgb want, const char* what) {
+        const Rgb got = at(x, y);
+        EXPECT_TRUE(std::abs(got.r - want.r) <= 3 && std::abs(got.g - want.g) <= 3 && std::abs(got.b - want.b) <= 3)
+            << what << " at (" << x << ", " << y << "): " << got.r << "," << got.g << "," << got.b;
+    };
+    // Either side of every seam inside one quadrant: the picture's colour, never the background.
+    for (int x : {91, 92, 603, 604})
+        for (int y : {100, 415, 416, 700}) expect(x, y, kRed, "across a seam");
+    for (int y : {927, 928, 1439, 1440}) expect(400, y, y < 1056 ? kRed : kBlue, "across a seam");
+    // The quadrants meet at the picture's centre, as they would whole.
+    expect(731, 1055, kRed, "top-left of the centre");
+    expect(732, 1055, kGreen, "top-right of the centre");
+    expect(731, 1056, kBlue, "bottom-left of the centre");
+    expect(732, 1056, kWhite, "bottom-right of the centre");
+
+    rt.Find("big")->GetComponent<SpriteRenderer>()->SetEnabled(false);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(render.DrawOffscreen(error)) << error;
+    EXPECT_EQ(render.cachedTextures(), 0u) << "a big picture's tiles go soon after it is no longer drawn";
+}
+
 TEST_F(DrawTest, TexturesNoLongerDrawnAreFreed) {
     std::string error;
     SpriteRenderer& small = AddSprite("small", "white", {1.f, 1.f}, {-1.f, 2.f, 0.f});
