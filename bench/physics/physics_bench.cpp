@@ -45,6 +45,13 @@ ObstaclePose ObstacleAt(int i, float t) {
 
 // --- through the engine ----------------------------------------------------------------------
 
+// The physics phase of a frame that lasted exactly one fixed step.
+void OneStepPhase(eng::Runtime& rt, eng::PhysicsSystem& physics) {
+    rt.time().deltaTime = kDt;
+    rt.time().timeScale = 1.f;
+    physics.OnPhysicsPhase(rt);
+}
+
 struct Mover : eng::ComponentOf<Mover> {
     static constexpr std::string_view kTypeName = "Mover";
     int index = 0;
@@ -117,9 +124,7 @@ struct Game {
 
     void PhysicsPhase() {
         for (Mover* m : movers) m->Move(kDt);
-        rt.time().deltaTime = kDt;
-        rt.time().timeScale = 1.f;
-        physics.OnPhysicsPhase(rt);
+        OneStepPhase(rt, physics);
     }
 };
 
@@ -202,9 +207,7 @@ struct Course {
             segments[k]->transform().SetPosition(
                 {4.f * static_cast<float>(k) - 0.5f * t, 0.5f * std::sin(t + static_cast<float>(k)), 0.f});
         for (GameObject* s : spinners) s->transform().SetLocalRotation(std::fmod(90.f * t, 360.f));
-        rt.time().deltaTime = kDt;
-        rt.time().timeScale = 1.f;
-        physics.OnPhysicsPhase(rt);
+        OneStepPhase(rt, physics);
     }
 };
 
