@@ -96,6 +96,45 @@ void BM_LoadScene300(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScene300)->Unit(benchmark::kMicrosecond);
 
+// Type lookups as the physics and the game make them: a part two levels below its body's
+// object asks up the hierarchy for a component of an abstract base class; every object carries
+// three other components first. ComponentCast against the dynamic_cast it replaced.
+struct PartBase : eng::Component {};
+struct Part : eng::ComponentOf<Part, PartBase> {
+    static constexpr std::string_view kTypeName = "Part";
+};
+
+template <class Lookup>
+void LookUpTheHierarchy(benchmark::State& state, Lookup lookup) {
+    eng::Log::SetEcho(false);
+    eng::Runtime rt;
+    eng::GameObject& body = rt.CreateObject("body");
+    eng::GameObject& mid = rt.CreateObject("mid", &body);
+    eng::GameObject& leaf = rt.CreateObject("leaf", &mid);
+    for (eng::GameObject* o : {&body, &mid, &leaf}) {
+        o->AddComponent<Spinner>();
+        o->AddComponent<Counter>();
+        o->AddComponent<Idle>();
+    }
+    body.AddComponent<Part>();
+    for (auto _ : state) benchmark::DoNotOptimize(lookup(leaf));
+}
+
+void BM_GetComponentInParentBase(benchmark::State& state) {
+    LookUpTheHierarchy(state, [](const eng::GameObject& o) { return o.GetComponentInParent<PartBase>(); });
+}
+BENCHMARK(BM_GetComponentInParentBase);
+
+void BM_DynamicCastInParentBase(benchmark::State& state) {
+    LookUpTheHierarchy(state, [](const eng::GameObject& o) -> PartBase* {
+        for (const eng::GameObject* g = &o; g; g = g->transform().parent())
+            for (const auto& c : g->components())
+                if (auto* p = dynamic_cast<PartBase*>(c.get())) return p;
+        return nullptr;
+    });
+}
+BENCHMARK(BM_DynamicCastInParentBase);
+
 }  // namespace
 
 BENCHMARK_MAIN();

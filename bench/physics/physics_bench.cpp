@@ -45,6 +45,13 @@ ObstaclePose ObstacleAt(int i, float t) {
 
 // --- through the engine ----------------------------------------------------------------------
 
+// The physics phase of a frame that lasted exactly one fixed step.
+void OneStepPhase(eng::Runtime& rt, eng::PhysicsSystem& physics) {
+    rt.time().deltaTime = kDt;
+    rt.time().timeScale = 1.f;
+    physics.OnPhysicsPhase(rt);
+}
+
 struct Mover : eng::ComponentOf<Mover> {
     static constexpr std::string_view kTypeName = "Mover";
     int index = 0;
@@ -117,9 +124,7 @@ struct Game {
 
     void PhysicsPhase() {
         for (Mover* m : movers) m->Move(kDt);
-        rt.time().deltaTime = kDt;
-        rt.time().timeScale = 1.f;
-        physics.OnPhysicsPhase(rt);
+        OneStepPhase(rt, physics);
     }
 };
 
@@ -138,6 +143,80 @@ void BM_EngineFrame(benchmark::State& state) {
     for (auto _ : state) g.rt.Frame(kDt);
 }
 BENCHMARK(BM_EngineFrame);
+
+// --- shaped like the course ------------------------------------------------------------------
+
+// Segments as the course has them: a kinematic body drifting every step and carrying its parts
+// on child objects (lethal boxes, posts, a spinning satellite, coin triggers), 12 colliders
+// each, some children two levels down. A collider on a child of a moving body needs neither a
+// new owner nor a new shape when only the body moved.
+struct Course {
+    static constexpr int kSegments = 4;
+    static constexpr int kPartsPerSegment = 12;
+    eng::PhysicsSystem physics;
+    eng::Runtime rt;
+    std::vector<GameObject*> segments;
+    std::vector<GameObject*> spinners;
+    float t = 0.f;
+
+    Course() {
+        eng::Log::SetEcho(false);
+        rt.AddSubsystem(&physics);
+        GameObject& player = rt.CreateObject("player");
+        player.transform().SetPosition({0.f, 0.f, 0.f});
+        player.AddComponent<Rigidbody2D>();
+        player.AddComponent<eng::CircleCollider2D>().radius = 0.35f;
+        GameObject& hook = rt.CreateObject("hook");
+        hook.transform().SetPosition({0.75f, 2.15f, 0.f});
+        hook.AddComponent<Rigidbody2D>().bodyType = BodyType::Kinematic;
+        hook.AddComponent<eng::HingeJoint2D>().SetConnectedBody(player.GetComponent<Rigidbody2D>());
+        for (int k = 0; k < kSegments; ++k) {
+            GameObject& seg = rt.CreateObject("segment");
+            seg.transform().SetPosition({4.f * static_cast<float>(k), 0.f, 0.f});
+            seg.AddComponent<Rigidbody2D>().bodyType = BodyType::Kinematic;
+            segments.push_back(&seg);
+            for (const float y : {6.f, -6.f}) {
+                GameObject& trap = rt.CreateObject("trap", &seg);
+                trap.transform().SetLocalPosition({0.f, y, 0.f});
+                trap.AddComponent<eng::BoxCollider2D>().size = {1.2f, 3.f};
+                GameObject& post = rt.CreateObject("post", &trap);
+                post.transform().SetLocalPosition({0.f, y > 0.f ? -1.8f : 1.8f, 0.f});
+                post.AddComponent<eng::BoxCollider2D>().size = {0.2f, 0.6f};
+                GameObject& satellite = rt.CreateObject("satellite", &trap);
+                satellite.transform().SetLocalPosition({0.9f, 0.f, 0.f});
+                satellite.AddComponent<eng::CircleCollider2D>().radius = 0.3f;
+                GameObject& spinner = rt.CreateObject("spinner", &trap);
+                spinner.AddComponent<eng::BoxCollider2D>().size = {0.8f, 0.1f};
+                spinners.push_back(&spinner);
+            }
+            for (int c = 0; c < kPartsPerSegment - 8; ++c) {
+                GameObject& coin = rt.CreateObject("coin", &seg);
+                coin.transform().SetLocalPosition({0.f, -1.5f + static_cast<float>(c), 0.f});
+                auto& col = coin.AddComponent<eng::CircleCollider2D>();
+                col.radius = 0.25f;
+                col.isTrigger = true;
+            }
+        }
+        for (int i = 0; i < 60; ++i) Step();
+    }
+
+    // One step: every segment drifts, one part in four spins on its own object.
+    void Step() {
+        t += kDt;
+        for (size_t k = 0; k < segments.size(); ++k)
+            segments[k]->transform().SetPosition(
+                {4.f * static_cast<float>(k) - 0.5f * t, 0.5f * std::sin(t + static_cast<float>(k)), 0.f});
+        for (GameObject* s : spinners) s->transform().SetLocalRotation(std::fmod(90.f * t, 360.f));
+        OneStepPhase(rt, physics);
+    }
+};
+
+void BM_EngineCourseStep(benchmark::State& state) {
+    Course c;
+    for (auto _ : state) c.Step();
+    state.counters["colliders"] = 1 + Course::kSegments * Course::kPartsPerSegment;
+}
+BENCHMARK(BM_EngineCourseStep);
 
 // --- raw Box2D -------------------------------------------------------------------------------
 

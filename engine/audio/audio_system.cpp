@@ -16,6 +16,54 @@ namespace {
 
 constexpr int kChunkFrames = 1024;  // device buffer, sample frames: ~23 ms latency at 44.1 kHz
 
+// SDL2_mixer is loaded when a device opens: its decoders bring some forty libraries whose
+// loading was a third of the start-up, and a headless run never opens a device. Where a
+// library cannot be loaded by name (the browser) it is linked as usual. A function used
+// here is named once in this list.
+#define HOOKRUN_MIXER_FUNCTIONS(X)                                                                     \
+    X(Mix_OpenAudio) X(Mix_QuerySpec) X(Mix_AllocateChannels) X(Mix_HaltChannel) X(Mix_FreeChunk) \
+    X(Mix_CloseAudio) X(Mix_GetChunk) X(Mix_QuickLoad_RAW) X(Mix_Volume) X(Mix_Playing)            \
+    X(Mix_PlayChannelTimed)
+
+struct Mixer {
+#define HOOKRUN_MIXER_POINTER(f) decltype(&::f) f = nullptr;
+    HOOKRUN_MIXER_FUNCTIONS(HOOKRUN_MIXER_POINTER)
+#undef HOOKRUN_MIXER_POINTER
+};
+
+Mixer g_mix;  // filled by LoadMixer; used only while a device is open
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
+
+bool LoadMixer(std::string& error) {
+    if (g_mix.Mix_OpenAudio) return true;
+    void* lib = SDL_LoadObject(kMixerLibrary);  // kept for the process's life
+    if (!lib) {
+        error = std::string("cannot load ") + kMixerLibrary + ": " + SDL_GetError();
+        return false;
+    }
+    Mixer m;
+#define HOOKRUN_MIXER_LOAD(f)                                                   \
+    m.f = reinterpret_cast<decltype(m.f)>(SDL_LoadFunction(lib, #f));           \
+    if (!m.f) {                                                                 \
+        error = std::string(kMixerLibrary) + " has no " #f ": " + SDL_GetError(); \
+        return false;                                                           \
+    }
+    HOOKRUN_MIXER_FUNCTIONS(HOOKRUN_MIXER_LOAD)
+#undef HOOKRUN_MIXER_LOAD
+    g_mix = m;
+    return true;
+}
+#else
+bool LoadMixer(std::string&) {
+#define HOOKRUN_MIXER_LINK(f) g_mix.f = &::f;
+    HOOKRUN_MIXER_FUNCTIONS(HOOKRUN_MIXER_LINK)
+#undef HOOKRUN_MIXER_LINK
+    return true;
+}
+#endif
+
 int MixerVolume(float v) {
     if (!(v > 0.f)) return 0;
     return std::min(MIX_MAX_VOLUME, static_cast<int>(std::lround(v * MIX_MAX_VOLUME)));
@@ -75,16 +123,17 @@ bool AudioSystem::Open(bool useDevice, std::string& error) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(std::string("SDL audio: ") + SDL_GetError());
         sdlAudioInit_ = true;
     }
-    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kChunkFrames) != 0)
-        return fail(std::string("no audio device: ") + Mix_GetError());
+    if (std::string why; !LoadMixer(why)) return fail("no audio device: " + why);
+    if (g_mix.Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kChunkFrames) != 0)
+        return fail(std::string("no audio device: ") + SDL_GetError());
     open_ = true;
     int rate = 0, channels = 0;
     Uint16 format = 0;
-    if (!Mix_QuerySpec(&rate, &format, &channels)) return fail(std::string("mixer: ") + Mix_GetError());
+    if (!g_mix.Mix_QuerySpec(&rate, &format, &channels)) return fail(std::string("mixer: ") + SDL_GetError());
     deviceRate_ = rate;
     deviceFormat_ = format;
     deviceChannels_ = channels;
-    Mix_AllocateChannels(kMaxChannels);
+    g_mix.Mix_AllocateChannels(kMaxChannels);
     owner_.assign(kMaxChannels, 0);
     startedAt_.assign(kMaxChannels, 0);
     for (auto& [name, clip] : clips_)
@@ -101,9 +150,9 @@ void AudioSystem::Close() {
         watching_ = false;
     }
     if (open_) {
-        Mix_HaltChannel(-1);
+        g_mix.Mix_HaltChannel(-1);
         FreeChunks();
-        Mix_CloseAudio();
+        g_mix.Mix_CloseAudio();
         open_ = false;
     }
     owner_.clear();
@@ -116,7 +165,7 @@ void AudioSystem::Close() {
 
 void AudioSystem::FreeChunks() {
     for (auto& [name, clip] : clips_) {
-        if (clip.chunk) Mix_FreeChunk(clip.chunk);  // a quick-loaded chunk leaves its buffer to us
+        if (clip.chunk) g_mix.Mix_FreeChunk(clip.chunk);  // a quick-loaded chunk leaves its buffer to us
         clip.chunk = nullptr;
         clip.device.clear();
     }
@@ -125,8 +174,8 @@ void AudioSystem::FreeChunks() {
 bool AudioSystem::Convert(Clip& c) {
     if (c.chunk) {
         for (int ch = 0; ch < static_cast<int>(owner_.size()); ++ch)
-            if (Mix_GetChunk(ch) == c.chunk) Mix_HaltChannel(ch);
-        Mix_FreeChunk(c.chunk);
+            if (g_mix.Mix_GetChunk(ch) == c.chunk) g_mix.Mix_HaltChannel(ch);
+        g_mix.Mix_FreeChunk(c.chunk);
         c.chunk = nullptr;
     }
     c.device.clear();
@@ -144,7 +193,7 @@ bool AudioSystem::Convert(Clip& c) {
         if (SDL_ConvertAudio(&cvt) != 0) return false;
         c.device.resize(static_cast<size_t>(cvt.len_cvt));
     }
-    c.chunk = Mix_QuickLoad_RAW(c.device.data(), static_cast<Uint32>(c.device.size()));
+    c.chunk = g_mix.Mix_QuickLoad_RAW(c.device.data(), static_cast<Uint32>(c.device.size()));
     return c.chunk != nullptr;
 }
 
@@ -178,10 +227,10 @@ double AudioSystem::ClipSeconds(std::string_view name) const {
 void AudioSystem::SetMuted(bool muted) {
     if (muted == muted_) return;
     muted_ = muted;
-    if (muted_ && open_) Mix_HaltChannel(-1);
+    if (muted_ && open_) g_mix.Mix_HaltChannel(-1);
 }
 
-int AudioSystem::playingChannels() const { return open_ ? Mix_Playing(-1) : 0; }
+int AudioSystem::playingChannels() const { return open_ ? g_mix.Mix_Playing(-1) : 0; }
 
 bool AudioSystem::Owns(const AudioSource& s) const {
     return s.id_ != 0 && s.channel_ >= 0 && s.channel_ < static_cast<int>(owner_.size()) &&
@@ -196,10 +245,10 @@ int AudioSystem::TakeChannel(AudioSource& s) {
     for (int i = 0; i < n && ch < 0; ++i)
         if (!owner_[static_cast<size_t>(i)]) ch = i;
     for (int i = 0; i < n && ch < 0; ++i)
-        if (!Mix_Playing(i)) ch = i;
+        if (!g_mix.Mix_Playing(i)) ch = i;
     if (ch < 0) {  // every channel sounds: cut the oldest sound
         ch = static_cast<int>(std::min_element(startedAt_.begin(), startedAt_.end()) - startedAt_.begin());
-        Mix_HaltChannel(ch);
+        g_mix.Mix_HaltChannel(ch);
     }
     owner_[static_cast<size_t>(ch)] = s.id_;
     s.channel_ = ch;
@@ -223,11 +272,11 @@ void AudioSystem::Play(AudioSource& s) {
     }
     s.silentUntil_ = -1.0;
     const int ch = TakeChannel(s);
-    Mix_Volume(ch, MixerVolume(s.volume));
+    g_mix.Mix_Volume(ch, MixerVolume(s.volume));
     s.appliedVolume_ = s.volume;
     // Playing on the source's own channel replaces whatever it was playing.
-    if (Mix_PlayChannel(ch, clip.chunk, 0) < 0) {
-        Log::DiagnosticOnce("audio-play", std::string("audio: a sound could not be played: ") + Mix_GetError());
+    if (g_mix.Mix_PlayChannelTimed(ch, clip.chunk, 0, -1) < 0) {
+        Log::DiagnosticOnce("audio-play", std::string("audio: a sound could not be played: ") + SDL_GetError());
         return;
     }
     startedAt_[static_cast<size_t>(ch)] = ++serial_;
@@ -235,16 +284,16 @@ void AudioSystem::Play(AudioSource& s) {
 
 void AudioSystem::Stop(AudioSource& s) {
     s.silentUntil_ = -1.0;
-    if (open_ && Owns(s)) Mix_HaltChannel(s.channel_);
+    if (open_ && Owns(s)) g_mix.Mix_HaltChannel(s.channel_);
 }
 
 bool AudioSystem::IsPlaying(const AudioSource& s) const {
     if (s.silentUntil_ >= 0.0 && s.runtime().time().realtime < s.silentUntil_) return true;
-    return open_ && Owns(s) && Mix_Playing(s.channel_) != 0;
+    return open_ && Owns(s) && g_mix.Mix_Playing(s.channel_) != 0;
 }
 
 void AudioSystem::ApplyVolume(AudioSource& s) {
-    if (open_ && Owns(s)) Mix_Volume(s.channel_, MixerVolume(s.volume));
+    if (open_ && Owns(s)) g_mix.Mix_Volume(s.channel_, MixerVolume(s.volume));
     s.appliedVolume_ = s.volume;
 }
 
@@ -255,7 +304,7 @@ void AudioSystem::OnLateFrame(Runtime&) {
 void AudioSystem::OnComponentRemoved(Component& c) {
     auto* s = ComponentCast<AudioSource>(&c);
     if (!s || !Owns(*s)) return;
-    if (open_) Mix_HaltChannel(s->channel_);
+    if (open_) g_mix.Mix_HaltChannel(s->channel_);
     owner_[static_cast<size_t>(s->channel_)] = 0;
 }
 

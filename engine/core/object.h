@@ -111,6 +111,7 @@ private:
 struct ComponentType {
     const ComponentType* base;    // null for a class directly on Component
     const std::type_info* info;   // for the debug check that the chain matches the C++ classes
+    bool updates;                 // the class overrides Update (else the frame loop skips it)
 };
 
 namespace detail {
@@ -127,7 +128,11 @@ constexpr const ComponentType* BaseNode() {
         return &TypeNode<B>::node;
 }
 template <class T>
-constinit const ComponentType TypeNode<T>::node{BaseNode<T>(), &typeid(T)};
+constexpr bool OverridesUpdate() {
+    return !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+}
+template <class T>
+constinit const ComponentType TypeNode<T>::node{BaseNode<T>(), &typeid(T), OverridesUpdate<T>()};
 }  // namespace detail
 
 // What a physical contact hands to both objects' handlers.

@@ -107,6 +107,7 @@ void Runtime::ComponentAttached(GameObject& o, Component& c) {
     c.awoken_ = c.started_ = c.onEnableCalled_ = c.dying_ = false;
     if (o.template_) return;  // a template's components only wait to be copied
     updateOrder_.push_back(&c);
+    if (!c.type_ || c.type_->updates) updaters_.push_back(&c);
     ++typeCounts_[std::type_index(typeid(c))];
     for (Subsystem* s : subsystems_) s->OnComponentAdded(c);
     if (buildDepth_ > 0) {
@@ -310,6 +311,7 @@ void Runtime::Sweep() {
             for (Subsystem* s : subsystems_) s->OnComponentRemoved(*c);
             if (!o.template_) --typeCounts_[std::type_index(typeid(*c))];
             std::erase(updateOrder_, c);
+            std::erase(updaters_, c);
             std::erase(pendingStart_, c);
             o.components_[c->slot_].reset();
         }
@@ -346,6 +348,7 @@ void Runtime::Sweep() {
         }
     }
     std::erase_if(updateOrder_, [](Component* c) { return c->dying_; });
+    std::erase_if(updaters_, [](Component* c) { return c->dying_; });
     std::erase_if(pendingStart_, [](Component* c) { return c->dying_; });
     for (auto& r : routines_)
         if (!r.dead && (!Resolve(r.owner) || Resolve(r.owner)->destroyPending_)) r.dead = true;
@@ -566,13 +569,14 @@ void Runtime::Frame(double unscaledSeconds, bool draw) {
     for (Subsystem* s : subsystems_) s->OnFrontPressPhase(*this);
     for (Subsystem* s : subsystems_) s->OnPressPhase(*this);
 
-    // 5 update: components added during this loop wait for the next frame
-    const size_t n = updateOrder_.size();
+    // 5 update: components added during this loop wait for the next frame; a class without an
+    // Update of its own is not in the list at all
+    const size_t n = updaters_.size();
     for (size_t i = 0; i < n; ++i) {
         // An object marked for destruction still updates: it goes at the end of the frame.
-        Component* c = updateOrder_[i];
+        Component* c = updaters_[i];
         // Components live apart on the heap: fetch a few ahead so their flags are in cache.
-        if (i + 8 < n) __builtin_prefetch(updateOrder_[i + 8]);
+        if (i + 8 < n) __builtin_prefetch(updaters_[i + 8]);
         // Nearly every component updates: laying the call out as the straight path matters here
         // (38 µs instead of 110 µs for 10,000 components on the development machine).
         if (__builtin_expect(c->updatable_, 1)) c->Update();

@@ -224,6 +224,7 @@ private:
     std::vector<uint32_t> freeSlots_;
     size_t liveObjects_ = 0;
     std::vector<Component*> updateOrder_;  // creation order; a swept component is erased
+    std::vector<Component*> updaters_;     // the same, only those whose class has an Update
     std::unordered_map<std::type_index, int> typeCounts_;
     uint64_t nextOrder_ = 1;
     std::vector<Component*> pendingStart_;

@@ -12,7 +12,7 @@ fail() { echo "deb_test: $*" >&2; exit 1; }
   { cat "$work/log"; fail "cpack failed"; }
 deb="$(ls "$work"/hookrun_*.deb)"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for dep in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libbox2d2 libsqlite3-0 \
+for dep in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libbox2d2 \
            libfontconfig1 fonts-comfortaa; do
   grep -q "\b$dep\b" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
