@@ -25,6 +25,7 @@ constexpr float kGravity = 9.81f * swing::kGravityScale;  // units/s², what the
 constexpr float kHookSpeed = 60.f;                         // units/s: RopeScript's 1 unit a frame
 constexpr float kSafety = 0.12f;                           // units kept off every hazard
 constexpr float kDiamondReach = 0.3f;  // units from a diamond's centre at which the body takes it
+constexpr float kDegToRad = 0.017453292f;
 constexpr float kCutRoom = 0.6f;  // units between the ropes where a tap cuts only the old one
 eng::Vec3 p3(eng::Vec2 v) { return {v.x, v.y, 0.f}; }
 
@@ -306,7 +307,7 @@ void Autoplayer::ReadCourse(eng::Vec2 p) {
                     reach = std::max(reach, std::sqrt(hw * hw + hh * hh));
                     upDown = reach;
                 } else {  // as it stands, turned or not
-                    const float rad = t.rotation() * 0.017453292f;
+                    const float rad = t.rotation() * kDegToRad;
                     const float cs = std::abs(std::cos(rad)), sn = std::abs(std::sin(rad));
                     const float ex = cs * hw + sn * hh, ey = sn * hw + cs * hh;
                     course.bars.push_back({c.x, c.y - ey - margin, c.y + ey + margin, ex + margin});
