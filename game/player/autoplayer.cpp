@@ -26,6 +26,7 @@ constexpr float kGravity = 9.81f * swing::kGravityScale;  // units/s², what the
 constexpr float kHookSpeed = 60.f;                         // units/s: RopeScript's 1 unit a frame
 constexpr float kSafety = 0.12f;                           // units kept off every hazard
 constexpr float kDiamondReach = 0.3f;  // units from a diamond's centre at which the body takes it
+constexpr float kDegToRad = 0.017453292f;
 constexpr float kCutRoom = 0.6f;  // units between the ropes where a tap cuts only the old one
 eng::Vec3 p3(eng::Vec2 v) { return {v.x, v.y, 0.f}; }
 
@@ -253,7 +254,7 @@ void Autoplayer::ReadCourse(eng::Vec2 p) {
     course.ceilingY = std::numeric_limits<float>::infinity();
     auto addCircle = [&](eng::Vec2 centre, float reach) {
         const float r = reach + margin;
-        course.circles.push_back({centre, r, (r + kFarRoom) * (r + kFarRoom)});
+        course.circles.push_back({centre, r, (r + kLookRoom) * (r + kLookRoom)});
     };
 
     for (const auto& ref : finishes_)
@@ -308,7 +309,7 @@ void Autoplayer::ReadCourse(eng::Vec2 p) {
                     reach = std::max(reach, std::sqrt(hw * hw + hh * hh));
                     upDown = reach;
                 } else {  // as it stands, turned or not
-                    const float rad = t.rotation() * 0.017453292f;
+                    const float rad = t.rotation() * kDegToRad;
                     const float cs = std::abs(std::cos(rad)), sn = std::abs(std::sin(rad));
                     const float ex = cs * hw + sn * hh, ey = sn * hw + cs * hh;
                     course.bars.push_back({c.x, c.y - ey - margin, c.y + ey + margin, ex + margin});
@@ -342,32 +343,32 @@ void Autoplayer::ReadCourse(eng::Vec2 p) {
     std::sort(course.diamonds.begin(), course.diamonds.end(),
               [](eng::Vec2 a, eng::Vec2 b) { return a.x < b.x; });
     course.circleReach = course.barReach = 0.f;
-    for (const Circle& c : course.circles) course.circleReach = std::max(course.circleReach, c.radius + kFarRoom + 0.01f);
-    for (const Bar& q : course.bars) course.barReach = std::max(course.barReach, q.halfWidth + kFarRoom + 0.01f);
+    for (const Circle& c : course.circles) course.circleReach = std::max(course.circleReach, c.radius + kLookRoom + 0.01f);
+    for (const Bar& q : course.bars) course.barReach = std::max(course.barReach, q.halfWidth + kLookRoom + 0.01f);
 }
 
-float Autoplayer::Room(const Course& course, eng::Vec2 rel, Windows& w) {
+float Autoplayer::HazardRoom(const Course& course, eng::Vec2 rel, Windows& w) {
     // Only hazards near the body's x are looked at: the lists are sorted by x, and each window
-    // slides along with the body. Hazards with more room than kFarRoom change no score, so they
-    // are passed over before taking a root.
-    float clear = std::min(rel.y - course.floorY, course.ceilingY - rel.y);
+    // slides along with the body. Those with kLookRoom or more are passed over before taking a
+    // root.
+    float room = kLookRoom;
     Slide(course.circles, w.circles, rel.x, course.circleReach, [](const Circle& c) { return c.centre.x; });
     for (size_t k = w.circles.lo; k < w.circles.hi; ++k) {
         const Circle& c = course.circles[k];
         const eng::Vec2 d = rel - c.centre;
         const float sq = d.x * d.x + d.y * d.y;
-        if (sq < c.farSq) clear = std::min(clear, std::sqrt(sq) - c.radius);
+        if (sq < c.farSq) room = std::min(room, std::sqrt(sq) - c.radius);
     }
     Slide(course.bars, w.bars, rel.x, course.barReach, [](const Bar& q) { return q.x; });
     for (size_t k = w.bars.lo; k < w.bars.hi; ++k) {
         const Bar& q = course.bars[k];
         const float dy = rel.y < q.y0 ? q.y0 - rel.y : (rel.y > q.y1 ? rel.y - q.y1 : 0.f);
         const float dx = std::max(std::abs(rel.x - q.x) - q.halfWidth, 0.f);
-        if (dx > kFarRoom || dy > kFarRoom) continue;
-        if (dy == 0.f && std::abs(rel.x - q.x) < q.halfWidth) clear = std::min(clear, -1.f);
-        else clear = std::min(clear, std::sqrt(dx * dx + dy * dy));
+        if (dx >= kLookRoom || dy >= kLookRoom) continue;
+        if (dy == 0.f && std::abs(rel.x - q.x) < q.halfWidth) room = std::min(room, -1.f);
+        else room = std::min(room, std::sqrt(dx * dx + dy * dy));
     }
-    return clear;
+    return room;
 }
 
 float Autoplayer::RoomAt(eng::Runtime& rt, eng::Vec2 at) {
@@ -377,7 +378,7 @@ float Autoplayer::RoomAt(eng::Runtime& rt, eng::Vec2 at) {
     FollowCourse(*th);
     ReadCourse(at);
     Windows windows;
-    return Room(course_, at, windows);
+    return std::min({at.y - course_.floorY, course_.ceilingY - at.y, HazardRoom(course_, at, windows)});
 }
 
 Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook,
@@ -390,6 +391,10 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
     if (hook && flight <= 0.f) ropeLen = (*hook - body).Length();
     uint64_t taken = 0;  // bit k: diamond k picked up on the way (the first 64 by x)
     Windows windows;
+    // How far the body has moved (in x plus y, no less than the distance) since the hazards and
+    // the diamonds were last looked at, and how far it may move before they must be again.
+    eng::Vec2 last{body.x, body.y}, diamondLast = last;
+    float moved = 0.f, hazardBudget = -1.f, diamondMoved = 0.f, diamondBudget = -1.f;
     float t = 0.f;
     for (int i = 0; i < kSteps; ++i) {
         t += dt;
@@ -407,22 +412,44 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
         }
         // The hazards as the body sees them: the course drifts down and left, the bounds sink.
         const eng::Vec2 rel{body.x + drift * t, body.y + drift * t};
-        // The room around the body. Hazards with more room than kClearEnough change no score,
-        // so they are passed over before taking a root; a hit is room of none.
-        const float clear = Room(course, rel, windows);
+        // The room around the body (none: a hit). The room to a hazard changes by no more than
+        // the body moves, so once the nearest is known to be far, the hazards are looked at
+        // again only when the body has moved far enough to come within kFarRoom of one: a
+        // hazard farther than that changes no score.
+        moved += std::abs(rel.x - last.x) + std::abs(rel.y - last.y);
+        last = rel;
+        float clear = std::min(rel.y - course.floorY, course.ceilingY - rel.y);
+        if (moved >= hazardBudget) {
+            const float room = HazardRoom(course, rel, windows);
+            clear = std::min(clear, room);
+            hazardBudget = room - kFarRoom - kRoundingRoom;
+            moved = 0.f;
+        }
         if (clear <= 0.f) {
             out.hitAt = t;
             return out;
         }
         out.minClear = std::min(out.minClear, clear);
-        Window& diamonds = windows.diamonds;
-        Slide(course.diamonds, diamonds, rel.x, kDiamondReach + 0.01f, [](eng::Vec2 d) { return d.x; });
-        for (size_t k = diamonds.lo; k < std::min<size_t>(diamonds.hi, 64); ++k) {
-            const eng::Vec2 d = rel - course.diamonds[k];
-            if (!(taken >> k & 1u) && d.x * d.x + d.y * d.y < kDiamondReachSq) {
-                taken |= uint64_t{1} << k;
-                ++out.diamonds;
+        // Diamonds the same way: looked at again once the body may have come within reach of one.
+        diamondMoved += std::abs(rel.x - diamondLast.x) + std::abs(rel.y - diamondLast.y);
+        diamondLast = rel;
+        if (diamondMoved >= diamondBudget) {
+            Window& w = windows.diamonds;
+            Slide(course.diamonds, w, rel.x, kDiamondReach + kLookSlack, [](eng::Vec2 d) { return d.x; });
+            float nearestSq = (kDiamondReach + kLookSlack) * (kDiamondReach + kLookSlack);
+            for (size_t k = w.lo; k < std::min<size_t>(w.hi, 64); ++k) {
+                if (taken >> k & 1u) continue;
+                const eng::Vec2 d = rel - course.diamonds[k];
+                const float sq = d.x * d.x + d.y * d.y;
+                if (sq < kDiamondReachSq) {
+                    taken |= uint64_t{1} << k;
+                    ++out.diamonds;
+                } else {
+                    nearestSq = std::min(nearestSq, sq);
+                }
             }
+            diamondBudget = std::sqrt(nearestSq) - kDiamondReach - kRoundingRoom;
+            diamondMoved = 0.f;
         }
         out.maxX = std::max(out.maxX, rel.x);  // progress along the course
         out.endY = rel.y;

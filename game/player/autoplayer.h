@@ -8,10 +8,11 @@
 //   runtime.AddSubsystem(&bot);    // before the InputSystem, so this frame's taps count this frame
 //   runtime.AddSubsystem(&input);
 //
-// How it swings: every other frame it reads the course near the body (the lethal parts and what
-// orbits them, the posts, the bounds, the gaps, the diamonds and the finish line) and plays the
-// next two seconds forward in a small model of the swing for its rope and for some forty throws:
-// arcs through the next gaps and a fan of points ahead. The hazards drift as the course does.
+// How it swings: every other frame it reads the course near the body (the lethal parts, circles
+// or boxes, and what orbits them, the posts, the bounds, the gaps, the diamonds and the finish
+// line) and plays the next two seconds forward in a small model of the swing for its rope and,
+// at every third such decision while that rope is safe, for some forty throws: arcs through the
+// next gaps and a fan of points ahead. The hazards drift as the course does.
 // A plan scores by the ground it gains, the room it keeps, the diamonds it takes and the height
 // it keeps over the gaps; one that meets a hazard scores by how late it does. It throws only for
 // a clearly better plan than keeping its rope, and once the new hook has caught it cuts the old
@@ -46,7 +47,8 @@ public:
 
     // The room the planner sees for the body's centre at `at` in the course as it stands: world
     // units to the nearest bound or hazard (the body's radius and a margin taken off), negative
-    // inside one. Hazards with more room than kFarRoom are not looked at (no plan scores more).
+    // inside one. Hazards with more room than kLookRoom are not looked at (no plan scores more
+    // than kClearEnough).
     float RoomAt(eng::Runtime& rt, eng::Vec2 at);
 
 private:
@@ -64,7 +66,7 @@ private:
     struct Circle {
         eng::Vec2 centre;
         float radius;  // the hazard's reach plus the body's radius and a margin
-        float farSq;   // squared distance from the centre past which the circle changes no score
+        float farSq;   // squared distance from the centre past which it is not looked at
     };
     // An upright box: a post (its half-width widened by the body's radius and a margin, its ends
     // as they stand) or a lethal box that does not turn (widened on every side).
@@ -78,7 +80,7 @@ private:
         std::vector<eng::Vec2> diamonds;
         float floorY, ceilingY;   // where the body's centre may go, between the bounds
         // Circles, bars and diamonds are sorted by x; past these x distances from the body no
-        // circle or bar changes a score.
+        // circle or bar is looked at.
         float circleReach = 0.f, barReach = 0.f;
     };
     // The course's objects, looked up once and read at every decision: the segments come from the
@@ -121,6 +123,9 @@ private:
     static constexpr float kClearWeight = 2.f;    // score per unit of room kept around the body...
     static constexpr float kClearEnough = 1.2f;   // ...up to this much room
     static constexpr float kFarRoom = kClearEnough + 0.01f;  // room past which a hazard changes no score
+    static constexpr float kLookSlack = 0.8f;  // room looked at past that, so a look lasts some steps
+    static constexpr float kLookRoom = kFarRoom + kLookSlack;
+    static constexpr float kRoundingRoom = 0.01f;  // kept off every budget of movement for rounding
     // Score lost per unit off the gaps' height. A swing never rises above the height its speed
     // carries it to, so a plan that ends without the energy to reach over the gaps' height is
     // marked down (a body under the gaps meets the next trap's lower part as the course sinks
@@ -148,7 +153,8 @@ private:
     struct Windows {
         Window circles, bars, diamonds;
     };
-    static float Room(const Course& course, eng::Vec2 rel, Windows& w);
+    // The room to the nearest hazard, up to kLookRoom (more is not looked at).
+    static float HazardRoom(const Course& course, eng::Vec2 rel, Windows& w);
     // The body's next 2.2 s: on a rigid rope from `hook` (caught after `flight` seconds, the
     // speed along the rope lost then), or falling free.
     Outcome Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook, float flight,
