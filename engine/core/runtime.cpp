@@ -542,6 +542,7 @@ void Runtime::Frame(double unscaledSeconds, bool draw) {
     inFrame_ = true;
 
     time_.frameCount++;
+    pictureHeld_ = false;
     time_.unscaledDeltaTime = static_cast<float>(unscaledSeconds);
     time_.deltaTime = static_cast<float>(unscaledSeconds * time_.timeScale);
     time_.time += unscaledSeconds * time_.timeScale;
@@ -601,13 +602,14 @@ void Runtime::Frame(double unscaledSeconds, bool draw) {
         const SceneEntry* e = pendingLoad_;
         pendingLoad_ = nullptr;
         RunLoad(*e);
+        pictureHeld_ = true;  // the new scene has not started: its picture would be its builder's
     }
     for (Subsystem* s : subsystems_) s->OnEndOfFrame(*this);
     if (store_) store_->Commit();
     inFrame_ = false;
 
-    // 8 draw
-    if (draw)
+    // 8 draw, unless the picture is held back (the last one shown stays)
+    if (draw && !pictureHeld_)
         for (Subsystem* s : subsystems_) s->OnDraw(*this);
 }
 

@@ -92,6 +92,7 @@ float GameManager::EndlessSpeed(int distance) {
 }
 
 void GameManager::Update() {
+    const StatusGame before = statusGame;
     SetPurseTexts();
 
     if (prefs::GetInt(keys::Endless) == 0) {
@@ -121,6 +122,16 @@ void GameManager::Update() {
         case StatusGame::InGame:
             UpdateInGame();
             break;
+    }
+
+    // A scene settles into its start over a few updates (BeforeStart hangs the player, a replay
+    // or next-level request then starts its run, whose own update hides the menu's objects): until
+    // the status holds for one update, a picture would show a state the player is not meant to see.
+    if (!startSettled_) {
+        if (statusGame != before)
+            runtime().HoldPicture();
+        else
+            startSettled_ = true;
     }
 }
 

@@ -169,6 +169,8 @@ private:
     void ShowTutorialTexts();
     void SetPurseTexts();
     eng::Routine Transition(float time, float toSize, bool enterRun);
+
+    bool startSettled_ = false;  // the status has held for one update since the scene began
 };
 
 }  // namespace game
