@@ -166,6 +166,7 @@ private:
     void UpdateMainMenu();
     void UpdateInGame();
     void PauseRun();  // the back key during a run
+    void CloseMenuModals();  // the back key in the menu
     void ShowTutorialTexts();
     void SetPurseTexts();
     eng::Routine Transition(float time, float toSize, bool enterRun);
