@@ -17,6 +17,10 @@ namespace {
 
 // A world tap or a click is resolved to a screen point when it goes down; its up lands there.
 std::map<uint64_t, std::vector<eng::Vec2>> g_pendingUps;
+// Screenshots of frames whose picture was held back (a scene settling after a load): the screen
+// still shows an earlier picture, and the one that replaces it is the next drawn. They are taken
+// there.
+std::vector<ScriptCommand> g_heldShots;
 
 std::string LineRef(const ScriptCommand& c) { return "script line " + std::to_string(c.line); }
 
@@ -118,7 +122,34 @@ bool ApplyFrameEvents(const Script& script, uint64_t frame, Session& s, bool& qu
     return true;
 }
 
+namespace {
+
+bool TakeScreenshot(const ScriptCommand& c, Session& s, std::string& error) {
+    if (!s.hooks.screenshot) {
+        error = LineRef(c) + ": screenshot: drawing is not available in this build";
+        return false;
+    }
+    std::string why;
+    if (!s.hooks.screenshot(c.text, why)) {
+        error = LineRef(c) + ": screenshot " + c.text + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+bool FlushHeldScreenshots(Session& s, std::string& error) {
+    std::vector<ScriptCommand> shots;
+    shots.swap(g_heldShots);
+    for (const ScriptCommand& c : shots)
+        if (!TakeScreenshot(c, s, error)) return false;
+    return true;
+}
+
+}  // namespace
+
 bool ApplyFrameOutputs(const Script& script, uint64_t frame, Session& s, std::string& error) {
+    const bool held = s.runtime.pictureHeld();
+    if (!held && !FlushHeldScreenshots(s, error)) return false;
     for (const ScriptCommand& c : script.At(frame)) {
         if (c.kind == ScriptCommand::Kind::Dump) {
             std::string why;
@@ -127,13 +158,9 @@ bool ApplyFrameOutputs(const Script& script, uint64_t frame, Session& s, std::st
                 return false;
             }
         } else if (c.kind == ScriptCommand::Kind::Screenshot) {
-            if (!s.hooks.screenshot) {
-                error = LineRef(c) + ": screenshot: drawing is not available in this build";
-                return false;
-            }
-            std::string why;
-            if (!s.hooks.screenshot(c.text, why)) {
-                error = LineRef(c) + ": screenshot " + c.text + ": " + why;
+            if (held) {
+                g_heldShots.push_back(c);
+            } else if (!TakeScreenshot(c, s, error)) {
                 return false;
             }
         }
@@ -143,6 +170,7 @@ bool ApplyFrameOutputs(const Script& script, uint64_t frame, Session& s, std::st
 
 int RunHeadless(const Options& o, const Script* script, Session& s) {
     g_pendingUps.clear();
+    g_heldShots.clear();
     const double dt = 1.0 / o.fps;
     std::string error;
     for (uint64_t frame = 1;; ++frame) {
@@ -159,6 +187,11 @@ int RunHeadless(const Options& o, const Script* script, Session& s) {
         }
         const bool last =
             quit || s.runtime.quitRequested() || QuitSignalled() || (o.frames && frame == *o.frames);
+        // The session ends on a held picture: what there is now is all there will be.
+        if (last && !FlushHeldScreenshots(s, error)) {
+            std::fprintf(stderr, "hookrun: %s\n", error.c_str());
+            return 2;
+        }
         if (last && !o.screenshot.empty()) {
             std::string why;
             if (!s.hooks.screenshot) {

@@ -540,6 +540,7 @@ void Runtime::Frame(double unscaledSeconds, bool draw) {
     g_current = this;
 
     time_.frameCount++;
+    pictureHeld_ = false;
     time_.unscaledDeltaTime = static_cast<float>(unscaledSeconds);
     time_.deltaTime = static_cast<float>(unscaledSeconds * time_.timeScale);
     time_.time += unscaledSeconds * time_.timeScale;
@@ -599,12 +600,13 @@ void Runtime::Frame(double unscaledSeconds, bool draw) {
         const SceneEntry* e = pendingLoad_;
         pendingLoad_ = nullptr;
         RunLoad(*e);
+        pictureHeld_ = true;  // the new scene has not started: its picture would be its builder's
     }
     for (Subsystem* s : subsystems_) s->OnEndOfFrame(*this);
     if (store_) store_->Commit();
 
-    // 8 draw
-    if (draw)
+    // 8 draw, unless the picture is held back (the last one shown stays)
+    if (draw && !pictureHeld_)
         for (Subsystem* s : subsystems_) s->OnDraw(*this);
 }
 

@@ -145,6 +145,12 @@ public:
     TimeState& time() { return time_; }
     const TimeState& time() const { return time_; }
     void SetTimeScale(float s) { time_.timeScale = s < 0.f ? 0.f : s; }
+    // A picture that must not be seen: a scene that is still settling into its start (its first
+    // frames set up what it shows) holds this frame's picture back, and the last one shown stays.
+    // The frame in which a scene loads is held by itself: nothing of the new scene has started.
+    void HoldPicture() { pictureHeld_ = true; }
+    // Whether the frame that ran last (or is running) had its picture held back.
+    bool pictureHeld() const { return pictureHeld_; }
 
     // --- app lifecycle ---------------------------------------------------------------------
     void NotifyQuit();            // every component's OnApplicationQuit, then a store commit
@@ -246,6 +252,7 @@ private:
     Store* store_ = nullptr;
     TimeState time_;
     bool quitRequested_ = false;
+    bool pictureHeld_ = false;  // this frame's picture is not to be drawn
     Runtime* previous_ = nullptr;
 };
 

@@ -21,6 +21,19 @@ eng::Text* TextAt(const eng::Ref<eng::GameObject>& root, int first, int second) 
     return ComponentOn<eng::Text>(ChildOf(ChildOf(root.get(), first), second));
 }
 
+// The main menu's modal panels, as the back key closes them: a press closes every one that is
+// shown, each showing the panel it returns to (if any), which then stays for this press. With none
+// shown the back key pauses the menu. A new modal panel of the menu is one entry here.
+struct MenuModal {
+    eng::Ref<eng::GameObject> GameManager::*panel;
+    eng::Ref<eng::GameObject> GameManager::*returnTo;  // null: back to the bare menu
+};
+constexpr MenuModal kMenuModals[] = {
+    {&GameManager::canvasLevelMode, &GameManager::canvasSelectionMode},
+    {&GameManager::canvasSelectionMode, nullptr},
+    {&GameManager::canvasShop, nullptr},
+};
+
 void SetParticleY(const eng::Ref<eng::GameObject>& particle, float y) {
     eng::GameObject* p = particle.get();
     if (!p) return;
@@ -92,6 +105,7 @@ float GameManager::EndlessSpeed(int distance) {
 }
 
 void GameManager::Update() {
+    const StatusGame before = statusGame;
     SetPurseTexts();
 
     if (prefs::GetInt(keys::Endless) == 0) {
@@ -122,23 +136,22 @@ void GameManager::Update() {
             UpdateInGame();
             break;
     }
+
+    // A scene settles into its start over a few updates (BeforeStart hangs the player, a replay
+    // or next-level request then starts its run, whose own update hides the menu's objects): until
+    // the status holds for one update, a picture would show a state the player is not meant to see.
+    if (!startSettled_) {
+        if (statusGame != before)
+            runtime().HoldPicture();
+        else
+            startSettled_ = true;
+    }
 }
 
 void GameManager::UpdateMainMenu() {
     if (eng::Input::GetBackKeyDown()) {
         ClickRight();
-        if (!IsActive(canvasLevelMode) && !IsActive(canvasSelectionMode) && !IsActive(canvasShop)) {
-            eng::Time::SetTimeScale(0.f);
-            SetActive(canvasPauseHome, true);
-        } else {
-            if (IsActive(canvasLevelMode)) {
-                SetActive(canvasLevelMode, false);
-                SetActive(canvasSelectionMode, true);
-            } else if (IsActive(canvasSelectionMode)) {
-                SetActive(canvasSelectionMode, false);
-            }
-            if (IsActive(canvasShop)) SetActive(canvasShop, false);
-        }
+        CloseMenuModals();
     }
 
     SetParticleY(particle, 0.f);
@@ -161,6 +174,26 @@ void GameManager::UpdateMainMenu() {
         // + 1 where it cannot overflow; a number past the levels is refused there, with a message.
         ButtonClickChooseLevel(static_cast<int>(
             std::min<long long>(static_cast<long long>(prefs::GetInt(keys::LevelReplay)) + 1, INT_MAX)));
+}
+
+void GameManager::CloseMenuModals() {
+    bool anyShown = false;
+    for (const MenuModal& m : kMenuModals) anyShown = anyShown || IsActive(this->*m.panel);
+    if (!anyShown) {
+        eng::Time::SetTimeScale(0.f);
+        SetActive(canvasPauseHome, true);
+        return;
+    }
+    std::vector<const eng::Ref<eng::GameObject>*> returnedTo;
+    for (const MenuModal& m : kMenuModals) {
+        const eng::Ref<eng::GameObject>& panel = this->*m.panel;
+        if (!IsActive(panel) || std::find(returnedTo.begin(), returnedTo.end(), &panel) != returnedTo.end()) continue;
+        SetActive(panel, false);
+        if (m.returnTo) {
+            SetActive(this->*m.returnTo, true);
+            returnedTo.push_back(&(this->*m.returnTo));
+        }
+    }
 }
 
 void GameManager::PauseRun() {

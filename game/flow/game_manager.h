@@ -170,9 +170,12 @@ private:
     void UpdateMainMenu();
     void UpdateInGame();
     void PauseRun();  // the back key during a run
+    void CloseMenuModals();  // the back key in the menu
     void ShowTutorialTexts();
     void SetPurseTexts();
     eng::Routine Transition(float time, float toSize, bool enterRun);
+
+    bool startSettled_ = false;  // the status has held for one update since the scene began
 };
 
 }  // namespace game

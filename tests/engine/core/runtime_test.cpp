@@ -246,6 +246,39 @@ TEST_F(RuntimeTest, SceneLoadHappensAtTheEndOfTheFrameAndKeepsKeptObjects) {
     (void)builtA;
 }
 
+// Counts the frames drawn.
+class Drawer : public eng::Subsystem {
+public:
+    void OnDraw(Runtime&) override { ++draws; }
+    int draws = 0;
+};
+
+struct Holder : eng::ComponentOf<Holder> {
+    static constexpr std::string_view kTypeName = "Holder";
+    int holdFor = 0;  // frames
+    void Update() override {
+        if (holdFor > 0 && holdFor--) runtime().HoldPicture();
+    }
+};
+
+TEST_F(RuntimeTest, TheLoadFrameAndFramesAComponentHoldsBackAreNotDrawn) {
+    Drawer drawer;
+    rt.AddSubsystem(&drawer);
+    rt.RegisterScene("A", 0, [](Runtime& r) { r.CreateObject("holder").AddComponent<Holder>().holdFor = 2; });
+    auto frame = [&] {
+        rt.Frame(1.0 / 60.0, true);
+        return !rt.pictureHeld();
+    };
+    EXPECT_TRUE(frame());
+    rt.LoadScene("A");
+    EXPECT_FALSE(frame()) << "the load frame shows a scene that has not started";
+    EXPECT_FALSE(frame());
+    EXPECT_FALSE(frame());
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(drawer.draws, 2);
+    rt.RemoveSubsystem(&drawer);
+}
+
 
 struct Configured : eng::ComponentOf<Configured> {
     static constexpr std::string_view kTypeName = "Configured";

@@ -88,6 +88,34 @@ TEST_F(GameManagerTest, OpeningRopeIsThrownAboveAndAheadInTheFirstFrame) {
     EXPECT_EQ(hook().count, 1);  // once
 }
 
+// Panels shown together (a script can open them so): one press closes each shown once, and the
+// panel one returns to stays for that press.
+TEST_F(GameManagerTest, BackKeyClosesEveryShownMenuPanelOnceKeepingWhatOneReturnsTo) {
+    struct Case {
+        bool level, selection, shop;
+        bool levelAfter, selectionAfter, shopAfter;
+    };
+    const Case cases[] = {
+        {true, true, false, false, true, false},
+        {false, true, true, false, false, false},
+        {true, true, true, false, true, false},
+    };
+    prefs::SetString(keys::Tutorial, keys::kDone);
+    Load();
+    Step();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.level << c.selection << c.shop);
+        gm().canvasLevelMode->SetActive(c.level);
+        gm().canvasSelectionMode->SetActive(c.selection);
+        gm().canvasShop->SetActive(c.shop);
+        Back();
+        EXPECT_EQ(Shown(gm().canvasLevelMode), c.levelAfter);
+        EXPECT_EQ(Shown(gm().canvasSelectionMode), c.selectionAfter);
+        EXPECT_EQ(Shown(gm().canvasShop), c.shopAfter);
+        EXPECT_FALSE(Shown(gm().canvasPauseHome));
+    }
+}
+
 TEST_F(GameManagerTest, BackKeyUnwindsThePanelsThenPausesMenuAndRun) {
     prefs::SetString(keys::Tutorial, keys::kDone);
     Load();

@@ -11,6 +11,10 @@
 #include "engine/services/rewarded_video.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphics.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/canvas.h"
+#include "game/course/background_manager.h"
+#include "game/course/dynamic_map.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/keys.h"
 #include "game/player/autoplayer.h"
@@ -246,6 +250,65 @@ TEST_F(RunEndScene, DiamondsOfARunAreBankedInTheBackgroundAndAtQuitEachOnce) {
     rt.NotifyQuit();
     EXPECT_EQ(Purse(), 651);
     EXPECT_EQ(store.GetInt(game::keys::BestDiamonds), 7);
+}
+
+// What a picture of the scene shows, in the large: the shown canvases, the status, whether the
+// course shows, and the background picture.
+std::string Look(eng::Runtime& rt) {
+    std::string look;
+    rt.ForEachObject([&](const eng::GameObject& o) {
+        if (o.GetComponent<eng::Canvas>() && o.activeInHierarchy()) look += o.name + " ";
+    });
+    const GameManager* gm = GameManager::Instance;
+    look += "status " + std::to_string(gm ? static_cast<int>(gm->statusGame) : -1);
+    if (const auto* map = rt.FindComponent<game::DynamicMap>()) look += map->gameObject().activeSelf() ? " course" : "";
+    if (const auto* bg = rt.FindComponent<game::BackgroundManager>())
+        if (const eng::SpriteRenderer* main = bg->backgroundMain.get()) look += " " + main->sprite.asset;
+    return look;
+}
+
+// After every hop between scenes the first picture drawn shows the new scene as it stays: frames
+// whose picture would show a half-set scene (its builder's defaults, the menu before a requested
+// run, the menu's title over a run) are held back.
+TEST_F(RunEndScene, TheFirstPictureAfterEveryHopShowsTheSceneAsItStays) {
+    auto firstPicture = [&](const char* hop) {
+        SCOPED_TRACE(hop);
+        int held = 0;
+        for (; rt.pictureHeld() && held < 10; ++held) Step();
+        EXPECT_GE(held, 1) << "the load frame itself is held back";
+        const std::string first = Look(rt);
+        Step();
+        EXPECT_EQ(first, Look(rt));
+        return first;
+    };
+    store.SetString(game::keys::Tutorial, "");
+    OpenGameScene();
+    Click("ButtonClickPlay");  // the first play goes to the tutorial
+    EXPECT_NE(firstPicture("menu to tutorial").find("canvasTutorial"), std::string::npos);
+    store.SetString(game::keys::Tutorial, "OK");  // as the tutorial's finish line does
+    gm().canvasFinishTutorial->SetActive(true);
+    Click("ButtonClickHome");
+    EXPECT_NE(firstPicture("tutorial to menu").find("canvasMainMenu"), std::string::npos);
+
+    store.SetInt(game::keys::Level(2), 1);
+    Click("ButtonClickPlay");
+    Click("ButtonClickLevelMode");
+    Click("LevelButton1");
+    Run();
+    gm().canvasResult->SetActive(true);
+    hook().ShowFinshGameCanvas(true);
+    Step();
+    AwaitPanel();
+    Click("ButtonClickNextLevel");
+    const std::string next = firstPicture("next level");
+    EXPECT_EQ(next.find("canvasPlayer"), std::string::npos) << next;
+    EXPECT_EQ(gm().textNameLevel->text, "Level 2");
+    Run();
+    Die();
+    Click("ButtonClickReplay");
+    const std::string replay = firstPicture("replay");
+    EXPECT_EQ(replay.find("canvasMainMenu"), std::string::npos) << replay;
+    EXPECT_NE(replay.find("course"), std::string::npos) << replay;
 }
 
 // The run's pause froze the game; a replay from its panel starts a run that moves.
