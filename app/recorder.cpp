@@ -123,15 +123,16 @@ void Recorder::Flush(uint64_t frame) {
     // the recording stopped if there is room for it, so that its replay ends. (A device such as
     // /dev/full has no size to cut.)
     std::error_code ec;
-    if (std::filesystem::is_regular_file(path_, ec) && frame > 0) {
+    if (std::filesystem::is_regular_file(path_, ec)) {
         std::filesystem::resize_file(path_, written_, ec);
         const std::string quit = std::to_string(frame) + " quit\n";
-        std::FILE* f = ec ? nullptr : std::fopen(path_.c_str(), "ab");
+        std::FILE* f = ec || frame == 0 ? nullptr : std::fopen(path_.c_str(), "ab");
         const bool ended = f && std::fwrite(quit.data(), 1, quit.size(), f) == quit.size() && std::fflush(f) == 0;
         if (f) std::fclose(f);
         if (!ended) std::filesystem::resize_file(path_, written_, ec);
-        failure_ += ended ? "; it holds the session's input up to there and ends with a quit"
-                          : "; it holds the session's input up to there, with no quit";
+        failure_ += frame == 0 ? "; it is left empty"
+                    : ended    ? "; it holds the session's input up to there and ends with a quit"
+                               : "; it holds the session's input up to there, with no quit";
     }
     eng::Log::Diagnostic("--record: " + failure_ + ". The game goes on without recording.");
 }
