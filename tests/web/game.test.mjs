@@ -179,3 +179,25 @@ test('touch plays: Play, Endless, a hook that holds; hiding the page and the bac
   await until('the pause panel', (s) => shown(s, 'canvasPauseGameplay'));
   assertNoProblems();
 });
+
+test('storage refused: the game plays on and says progress is not being saved', {timeout: 150000}, async () => {
+  const context = await chromium.browser.createBrowserContext();
+  const main = page;
+  try {
+    page = await context.newPage();
+    page.on('pageerror', (e) => problems.push(`uncaught: ${e.message}`));
+    await page.setViewport(PHONE);
+    // As in a private window that offers no IndexedDB.
+    await page.evaluateOnNewDocument(() => Object.defineProperty(window, 'indexedDB', {value: undefined}));
+    await open();
+    await tapButton('canvasMainMenu/ButtonSoundMainMenu');  // a commit to write back
+    const s = await until('the notice', (s) => shown(s, 'SaveNotice'), 10000);
+    assert.equal(object(s, 'SaveNotice/Banner/Text').components.Text.text, 'Progress is not being saved');
+    const frame = s.frame;
+    await until('frames go on', (s) => s.frame > frame + 10);
+  } finally {
+    page = main;
+    await context.close();
+  }
+  assertNoProblems();
+});
