@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {after, before, test} from 'node:test';
+import {after, before, beforeEach, test} from 'node:test';
 
 import {PHONE, launch, serve} from './browser.mjs';
 
@@ -29,6 +29,10 @@ before(async () => {
     if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`);
   });
   await page.setViewport(PHONE);
+});
+
+beforeEach(() => {
+  problems = [];
 });
 
 after(async () => {
@@ -177,6 +181,26 @@ test('touch plays: Play, Endless, a hook that holds; hiding the page and the bac
   // The phone's back gesture: a history entry the game consumes as its back key.
   await page.evaluate(() => history.back());
   await until('the pause panel', (s) => shown(s, 'canvasPauseGameplay'));
+  assertNoProblems();
+});
+
+test('installed, it starts offline from the service worker\'s copy', {timeout: 150000}, async () => {
+  const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
+  assert.equal(manifest.display, 'fullscreen');
+  assert.ok(manifest.icons.some((i) => i.sizes === '512x512'));
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 15000});
+  // Offline, and the server answering nothing either: every file must come from the cache.
+  await page.setOfflineMode(true);
+  server.down(true);
+  try {
+    await open();
+    await until('frames offline', (s) => s.frame > 2);
+    assert.equal(await page.evaluate(() => navigator.onLine), false);
+  } finally {
+    server.down(false);
+    await page.setOfflineMode(false);
+  }
   assertNoProblems();
 });
 
