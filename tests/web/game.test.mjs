@@ -125,6 +125,19 @@ test('the page loads and draws its first frame', {timeout: 150000}, async () => 
   // Drawn at the device's pixel ratio: the canvas has the screen's own pixels.
   const size = await page.evaluate(() => [canvas.width, canvas.height, canvas.clientWidth, canvas.clientHeight]);
   assert.deepEqual(size, [PHONE.width * 2, PHONE.height * 2, PHONE.width, PHONE.height]);
+
+  // Turned sideways, the canvas follows and the 9:16 picture is letterboxed in the middle.
+  const play = (s) => object(s, 'canvasMainMenu/ButtonClickPlay').screenRect;
+  const upright = play(await state());
+  await page.setViewport({...PHONE, width: PHONE.height, height: PHONE.width});
+  const side = await until('laid out sideways', (s) => play(s)[3] < upright[3] * 0.75);
+  const [x, , w, h] = play(side);
+  assert.deepEqual(await page.evaluate(() => [canvas.width, canvas.height]), [PHONE.height * 2, PHONE.width * 2]);
+  const scale = (PHONE.width * 2) / 1280;  // the picture's height fills the canvas's
+  assert.ok(Math.abs(h - upright[3] * scale) < 1.5, `button height ${h}`);
+  assert.ok(Math.abs(x + w / 2 - PHONE.height) < 1.5, 'centred');
+  await page.setViewport(PHONE);
+  await until('upright again', (s) => Math.abs(play(s)[3] - upright[3]) < 0.5);
   assertNoProblems();
 });
 
