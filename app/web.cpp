@@ -49,6 +49,7 @@ struct WebLoop {
     eng::SdlInput sdlInput;
     double last = 0;       // when the previous frame ran (s)
     bool started = false;  // a frame has run
+    bool hidden = false;   // the page is hidden (told by the page)
     double lastCheck = 0;  // when the save files were last looked at (s)
     std::string flushedFiles;  // their sizes and times as last flushed
     std::string stateText;     // hookrun_state()'s answer, alive until the next call
@@ -167,12 +168,18 @@ EMSCRIPTEN_KEEPALIVE void hookrun_back() {
 EMSCRIPTEN_KEEPALIVE void hookrun_page_hidden(int hidden) {
     if (!app::loop) return;
     app::WebLoop& w = *app::loop;
-    w.s.input.QueueFocus(hidden == 0);
+    const bool wasHidden = w.hidden;
+    w.hidden = hidden != 0;
     if (!hidden) {
+        if (wasHidden) w.s.input.QueueFocus(true);
         w.last = app::NowSeconds();  // the time away is not game time
         return;
     }
-    app::RunFrame(w, false);
+    // pagehide follows visibilitychange when the page closes: the second only flushes again.
+    if (!wasHidden) {
+        w.s.input.QueueFocus(false);
+        app::RunFrame(w, false);
+    }
     w.s.store.Commit();
     app::FlushIfChanged(w, true);
 }

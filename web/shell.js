@@ -46,6 +46,17 @@ window.Module = window.Module || {};
   function mountSaves() {
     return new Promise((resolve) => {
       FS.mkdir(SAVES);
+      let idb = null;
+      try {
+        idb = window.indexedDB;
+      } catch (e) {
+        // a browser that refuses even to say
+      }
+      if (!idb) {
+        refuseSaves('this browser offers no IndexedDB here');  // emscripten's IDBFS would abort
+        resolve();
+        return;
+      }
       try {
         FS.mount(FS.filesystems.IDBFS, {}, SAVES);
       } catch (e) {
@@ -53,11 +64,16 @@ window.Module = window.Module || {};
         resolve();
         return;
       }
-      FS.syncfs(true, (err) => {
-        if (err) refuseSaves(err);
-        else savesUsable = true;
+      try {
+        FS.syncfs(true, (err) => {
+          if (err) refuseSaves(err);
+          else savesUsable = true;
+          resolve();
+        });
+      } catch (e) {
+        refuseSaves(e);
         resolve();
-      });
+      }
     });
   }
   function refuseSaves(why) {
@@ -71,7 +87,7 @@ window.Module = window.Module || {};
       return;
     }
     flushing = true;
-    FS.syncfs(false, (err) => {
+    const done = (err) => {
       flushing = false;
       Module.hookrunSavesFailing = !!err;
       if (err) console.warn('hookrun: writing to browser storage failed:', String(err));
@@ -79,7 +95,12 @@ window.Module = window.Module || {};
         flushAgain = false;
         Module.hookrunFlushSaves();
       }
-    });
+    };
+    try {
+      FS.syncfs(false, done);
+    } catch (e) {
+      done(e);
+    }
   };
   Module.hookrunFlushing = () => flushing || flushAgain;
   if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});

@@ -11,11 +11,16 @@ const TYPES = {
   '.data': 'application/octet-stream', '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json',
 };
 
-// Serves `root` on 127.0.0.1 at a free port. Resolves to {url, close, bytes()}; bytes() counts what
-// was sent since the start.
+// Serves `root` on 127.0.0.1 at a free port. Resolves to {url, close, bytes(), down(on)}: bytes()
+// counts what was sent since the start; while down(true), every request is cut off unanswered.
 export function serve(root) {
   let sent = 0;
+  let isDown = false;
   const server = http.createServer((req, res) => {
+    if (isDown) {
+      req.socket.destroy();
+      return;
+    }
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -32,6 +37,9 @@ export function serve(root) {
     url: `http://127.0.0.1:${server.address().port}/`,
     close: () => new Promise((r) => server.close(r)),
     bytes: () => sent,
+    down: (on) => {
+      isDown = on;
+    },
   })));
 }
 

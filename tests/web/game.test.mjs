@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {after, before, test} from 'node:test';
+import {after, before, beforeEach, test} from 'node:test';
 
 import {PHONE, launch, serve} from './browser.mjs';
 
@@ -29,6 +29,10 @@ before(async () => {
     if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`);
   });
   await page.setViewport(PHONE);
+});
+
+beforeEach(() => {
+  problems = [];
 });
 
 after(async () => {
@@ -121,6 +125,19 @@ test('the page loads and draws its first frame', {timeout: 150000}, async () => 
   // Drawn at the device's pixel ratio: the canvas has the screen's own pixels.
   const size = await page.evaluate(() => [canvas.width, canvas.height, canvas.clientWidth, canvas.clientHeight]);
   assert.deepEqual(size, [PHONE.width * 2, PHONE.height * 2, PHONE.width, PHONE.height]);
+
+  // Turned sideways, the canvas follows and the 9:16 picture is letterboxed in the middle.
+  const play = (s) => object(s, 'canvasMainMenu/ButtonClickPlay').screenRect;
+  const upright = play(await state());
+  await page.setViewport({...PHONE, width: PHONE.height, height: PHONE.width});
+  const side = await until('laid out sideways', (s) => play(s)[3] < upright[3] * 0.75);
+  const [x, , w, h] = play(side);
+  assert.deepEqual(await page.evaluate(() => [canvas.width, canvas.height]), [PHONE.height * 2, PHONE.width * 2]);
+  const scale = (PHONE.width * 2) / 1280;  // the picture's height fills the canvas's
+  assert.ok(Math.abs(h - upright[3] * scale) < 1.5, `button height ${h}`);
+  assert.ok(Math.abs(x + w / 2 - PHONE.height) < 1.5, 'centred');
+  await page.setViewport(PHONE);
+  await until('upright again', (s) => Math.abs(play(s)[3] - upright[3]) < 0.5);
   assertNoProblems();
 });
 
@@ -177,5 +194,47 @@ test('touch plays: Play, Endless, a hook that holds; hiding the page and the bac
   // The phone's back gesture: a history entry the game consumes as its back key.
   await page.evaluate(() => history.back());
   await until('the pause panel', (s) => shown(s, 'canvasPauseGameplay'));
+  assertNoProblems();
+});
+
+test('installed, it starts offline from the service worker\'s copy', {timeout: 150000}, async () => {
+  const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
+  assert.equal(manifest.display, 'fullscreen');
+  assert.ok(manifest.icons.some((i) => i.sizes === '512x512'));
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 15000});
+  // Offline, and the server answering nothing either: every file must come from the cache.
+  await page.setOfflineMode(true);
+  server.down(true);
+  try {
+    await open();
+    await until('frames offline', (s) => s.frame > 2);
+    assert.equal(await page.evaluate(() => navigator.onLine), false);
+  } finally {
+    server.down(false);
+    await page.setOfflineMode(false);
+  }
+  assertNoProblems();
+});
+
+test('storage refused: the game plays on and says progress is not being saved', {timeout: 150000}, async () => {
+  const context = await chromium.browser.createBrowserContext();
+  const main = page;
+  try {
+    page = await context.newPage();
+    page.on('pageerror', (e) => problems.push(`uncaught: ${e.message}`));
+    await page.setViewport(PHONE);
+    // As in a private window that offers no IndexedDB.
+    await page.evaluateOnNewDocument(() => Object.defineProperty(window, 'indexedDB', {value: undefined}));
+    await open();
+    await tapButton('canvasMainMenu/ButtonSoundMainMenu');  // a commit to write back
+    const s = await until('the notice', (s) => shown(s, 'SaveNotice'), 10000);
+    assert.equal(object(s, 'SaveNotice/Banner/Text').components.Text.text, 'Progress is not being saved');
+    const frame = s.frame;
+    await until('frames go on', (s) => s.frame > frame + 10);
+  } finally {
+    page = main;
+    await context.close();
+  }
   assertNoProblems();
 });
