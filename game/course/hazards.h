@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/object.h"
+#include "game/tuning.h"
 #include "engine/core/ref.h"
 #include "engine/core/types.h"
 #include "engine/render/sprite_renderer.h"
@@ -20,7 +21,7 @@ class DeathObject : public eng::ComponentOf<DeathObject> {
 public:
     static constexpr std::string_view kTypeName = "DeathObject";
     static constexpr std::string_view kFollowerName = "DeathObject";  // case-sensitive part of a name
-    static constexpr float kShakeSeconds = 1.f;                       // real time
+    static constexpr float kShakeSeconds = tuning::kShakeSeconds;
 
     float speed = 1.f;  // world units per second: sinking speed, the game speed while alive
 
@@ -51,9 +52,9 @@ public:
         None = 1,
     };
 
-    static constexpr float kOrbitDegrees = 50.f;  // per second, counter-clockwise
-    static constexpr float kSpinDegrees = 100.f;  // per second, counter-clockwise
-    static constexpr int kMinSpeed = 1, kMaxSpeed = 6;  // speed drawn over [1, 6) at start-up
+    static constexpr float kOrbitDegrees = tuning::kOrbitDegrees;
+    static constexpr float kSpinDegrees = tuning::kSpinDegrees;
+    static constexpr int kMinSpeed = tuning::kMinMoveSpeed, kMaxSpeed = tuning::kMaxMoveSpeed;
 
     TypeMovementMain typeMovementMain = TypeMovementMain::Type3;
     Action action = Action::Action1;          // current direction of an oscillation

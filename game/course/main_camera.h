@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/core/object.h"
+#include "game/tuning.h"
 #include "engine/core/routine.h"
 #include "engine/render/camera.h"
 
@@ -24,7 +25,7 @@ public:
     eng::Vec3 beforePositionShakeEffect{};     // where the camera stood when the shake began
     eng::Ref<eng::Camera> camera;              // the camera on this object
 
-    static constexpr float kShakeAmplitude = 0.5f;  // world units, each of x and y
+    static constexpr float kShakeAmplitude = tuning::kShakeAmplitude;
 
     // Jitters the camera for `seconds` of real time (a pause does not lengthen it). Start it with
     // gameObject().StartRoutine(MainCamera::Instance->ShakeInSeconds(1)).

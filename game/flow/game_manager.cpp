@@ -54,8 +54,7 @@ void GameManager::ClickWrong() {
 void GameManager::Awake() {
     prefs::SetInt(keys::Level(1), 1);
     Instance = this;
-    for (const char* code : {"FFFFFF", "3BFFED", "41FF3B", "FFFB3B", "FFA23B", "FF3B3F", "FF3BEF", "3B62FF"})
-        listColor.emplace_back(code);
+    for (std::string_view code : tuning::kSparkColours) listColor.emplace_back(code);
     SetPurseTexts();
 
     const std::string bestDistance = std::to_string(prefs::GetInt(keys::BestDistance));
@@ -92,16 +91,9 @@ void GameManager::SetPurseTexts() {
 }
 
 float GameManager::EndlessSpeed(int distance) {
-    // Upper bounds are inclusive: 30 m still runs at 0.5, 31 m at 0.6.
-    if (distance <= 30) return 0.5f;
-    if (distance <= 60) return 0.6f;
-    if (distance <= 90) return 0.7f;
-    if (distance <= 120) return 0.8f;
-    if (distance <= 150) return 0.9f;
-    if (distance <= 180) return 1.0f;
-    if (distance <= 210) return 1.1f;
-    if (distance <= 240) return 1.2f;
-    return 1.3f;
+    for (const tuning::SpeedStep& step : tuning::kEndlessSpeeds)
+        if (distance <= step.upToMetres) return step.speed;
+    return tuning::kEndlessTopSpeed;
 }
 
 void GameManager::Update() {

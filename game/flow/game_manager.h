@@ -14,6 +14,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/ui/graphics.h"
+#include "game/tuning.h"
 
 namespace game {
 
@@ -85,17 +86,17 @@ public:
     StatusTutorial statusTutorial = StatusTutorial::Step1;
     eng::Ref<eng::GameObject> pauseRunGO;  // child 0 is ButtonPauseRun; shown while a run is going
 
-    // --- tuning ---------------------------------------------------------------------------------
-    static constexpr float kMenuCameraSize = 3.f;      // world units, half-height of the view
-    static constexpr float kRunCameraSize = 5.6f;      // toward which a run's transition zooms
-    static constexpr float kTutorialCameraSize = 4.6f;
-    static constexpr float kBackgroundZ = -5.f;        // local z scale the transitions write
-    static constexpr float kParticleRunY = -4.154076f;
-    static constexpr float kTransitionSeconds = 2.f;   // real time
-    static constexpr double kTradeDiamondsSeconds = 3.0;  // game time
-    static constexpr int kContinuePrice = 200;         // diamonds
-    static constexpr float kEndlessDistance = 1e14f;   // a course that never ends
-    static constexpr int kButtonsPerPage = 9;
+    // --- tuning (units and reasons in game/tuning.h) ----------------------------------------------
+    static constexpr float kMenuCameraSize = tuning::kMenuCameraSize;
+    static constexpr float kRunCameraSize = tuning::kRunCameraSize;
+    static constexpr float kTutorialCameraSize = tuning::kTutorialCameraSize;
+    static constexpr float kBackgroundZ = tuning::kBackgroundZ;
+    static constexpr float kParticleRunY = tuning::kParticleRunY;
+    static constexpr float kTransitionSeconds = tuning::kTransitionSeconds;
+    static constexpr double kTradeDiamondsSeconds = tuning::kTradeDiamondsSeconds;
+    static constexpr int kContinuePrice = tuning::kContinuePrice;
+    static constexpr float kEndlessDistance = tuning::kEndlessDistance;
+    static constexpr int kButtonsPerPage = 9;  // level buttons on a page of the level select
 
     // --- lifecycle ------------------------------------------------------------------------------
     void Awake() override;

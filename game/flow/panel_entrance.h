@@ -10,6 +10,7 @@
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/ui/graphics.h"
+#include "game/tuning.h"
 
 namespace game {
 
@@ -17,9 +18,9 @@ class PanelEntrance : public eng::ComponentOf<PanelEntrance> {
 public:
     static constexpr std::string_view kTypeName = "PanelEntrance";
 
-    float delaySeconds = 0.7f;   // real time from the panel's activation to its first sight
-    float fadeSeconds = 0.25f;   // real time of the fade and grow that follow
-    float fromScale = 0.85f;     // the grown parts' scale (x, y) as the fade starts
+    float delaySeconds = tuning::kResultDelaySeconds;  // real time from the activation to first sight
+    float fadeSeconds = tuning::kResultFadeSeconds;    // real time of the fade and grow that follow
+    float fromScale = tuning::kResultFromScale;        // the grown parts' scale (x, y) as the fade starts
     eng::Ref<eng::CanvasGroup> group;                // fades the panel; blocks presses once shown
     std::vector<eng::Ref<eng::GameObject>> grow;     // grown from fromScale to 1 (the panel's plates)
 

@@ -1,6 +1,7 @@
 #include "game/flow/throw_hook_link.h"
 
 #include "game/player/throw_hook.h"
+#include "game/tuning.h"
 
 namespace game {
 
@@ -18,7 +19,7 @@ void ThrowOpeningHook() {
     ThrowHook* hook = ThrowHook::Instance;
     if (!hook) return;
     const eng::Vec3 p = hook->gameObject().transform().position();
-    hook->CreateNodeAtPosition({p.x + 0.75f, p.y + 2.15f, p.z});
+    hook->CreateNodeAtPosition({p.x + tuning::kOpeningHookOffset.x, p.y + tuning::kOpeningHookOffset.y, p.z});
 }
 
 bool CanRespawnHook() {

@@ -17,7 +17,7 @@ constexpr int kButtonChild = 4;
 constexpr int kSwatchChild = 6;
 constexpr int kTitleChild = 7;
 constexpr int kOwnedMark = 2;  // child of the button; 0 and 1 are the for-sale marks
-constexpr std::string_view kWhite = "FFFFFF";
+constexpr std::string_view kWhite = tuning::kSparkColours[0];  // owned and worn from the start
 
 void ClickRight() {
     if (SoundManager* s = SoundManager::Instance) s->PlayClickRight();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "game/tuning.h"
 #include "engine/ui/button.h"
 
 namespace game {
@@ -20,7 +21,7 @@ class ShopManager : public eng::ComponentOf<ShopManager> {
 public:
     static constexpr std::string_view kTypeName = "ShopManager";
 
-    static constexpr int kPrice = 1000;   // diamonds, the same for every colour
+    static constexpr int kPrice = tuning::kColourPrice;
     static constexpr int kPageCount = 3;  // countPage runs 0..2
 
     // --- fields, in declaration order ------------------------------------------------------

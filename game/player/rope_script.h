@@ -8,6 +8,7 @@
 
 #include "engine/core/object.h"
 #include "engine/render/line_renderer.h"
+#include "game/tuning.h"
 
 namespace game {
 
@@ -32,8 +33,8 @@ private:
 public:
     eng::Ref<eng::GameObject> boxColliderRope;  // child with the box that makes the rope pressable
 
-    static constexpr float kBoxWidth = 0.7f;    // world units across the rope
-    static constexpr float kBoxOverhang = 0.5f; // world units past each end
+    static constexpr float kBoxWidth = tuning::kRopeBoxWidth;
+    static constexpr float kBoxOverhang = tuning::kRopeBoxOverhang;
 
     void Start() override;
     void Update() override;

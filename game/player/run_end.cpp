@@ -16,13 +16,12 @@
 #include "game/services/google_play_service.h"
 #include "game/services/gpgs_ids.h"
 #include "game/services/sound_manager.h"
+#include "game/tuning.h"
 
 namespace game {
 namespace {
 
-// Where the fresh hook of a respawn is sent, from the trap's position (world units): a little
-// behind it and up in its gap, so the body hangs where the trap stood.
-constexpr eng::Vec2 kRespawnHookOffset{-0.75f, 1.5f};
+using tuning::kRespawnHookOffset;
 
 // The levels whose win unlocks an achievement, with its identifier.
 struct Milestone {

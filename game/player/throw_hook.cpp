@@ -19,12 +19,13 @@
 #include "game/flow/stored_color.h"
 #include "game/player/rope_script.h"
 #include "game/services/sound_manager.h"
+#include "game/tuning.h"
 
 namespace game {
 
 namespace {
-constexpr float kParticleRecolourSeconds = 0.2f;  // game time
-constexpr int kParticleColours = 8;               // entries of GameManager::listColor drawn from
+constexpr float kParticleRecolourSeconds = tuning::kSparkRecolourSeconds;
+constexpr int kParticleColours = static_cast<int>(tuning::kSparkColours.size());  // of GameManager::listColor
 
 template <class T>
 T* ComponentOfChild(const eng::GameObject& parent, int index) {

@@ -2,11 +2,14 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/ui/html_color.h"
 #include "game/flow/panel_entrance.h"
 #include "game/menus/shop_display.h"
 #include "game/menus/shop_manager.h"
+#include "game/services/ad_manager.h"
 #include "game/scenes/level_lock.h"
 #include "game/services/sound_button.h"
 #include "game/scenes/ui_kit.h"
@@ -79,7 +82,8 @@ MainMenu BuildMainMenu(eng::Runtime& rt, GameManager& gm) {
     MakeButton(rt, canvas, "ButtonClickPlay", {540.f, 1330.f, 600.f, 160.f}, ButtonStyle::Primary, "PLAY",
                "icon_play", Call(gm, &GameManager::ButtonClickPlay));
     MakeButton(rt, canvas, "ButtonClickGet100Coins", {540.f, 1515.f, 600.f, 150.f}, ButtonStyle::Secondary,
-               "FREE +100", "icon_video", Call(gm, &GameManager::ButtonClickGet100Coins));
+               "FREE +" + std::to_string(AdManager::kRewardDiamonds), "icon_video",
+               Call(gm, &GameManager::ButtonClickGet100Coins));
 
     // The row of round buttons, with captions.
     constexpr float kRowY = 1705.f, kRound = 150.f;
@@ -253,11 +257,10 @@ eng::GameObject& BuildShop(eng::Runtime& rt, GameManager& gm) {
     // Three pages of six colours, three by two. White comes first: it is the one owned and worn
     // from the start. The first eight are the sparks' colours; the rest keep to the neon family,
     // bright enough to light the body's rim.
-    static constexpr const char* kColours[] = {
-        "FFFFFF", "3BFFED", "41FF3B", "FFFB3B", "FFA23B", "FF3B3F",  // page 1
-        "FF3BEF", "3B62FF", "A63BFF", "3BB8FF", "3BFFA6", "B8FF3B",  // page 2
-        "FFD23B", "FF6E3B", "FF7AB6", "C6B3FF", "A8F4FF", "FFC8A0",  // page 3
-    };
+    std::vector<std::string_view> colours(tuning::kSparkColours.begin(), tuning::kSparkColours.end());
+    for (std::string_view more : {"A63BFF", "3BB8FF", "3BFFA6", "B8FF3B",                        // page 2
+                                  "FFD23B", "FF6E3B", "FF7AB6", "C6B3FF", "A8F4FF", "FFC8A0"})  // page 3
+        colours.push_back(more);
     constexpr int kPerPage = 6, kColumns = 3;
     constexpr float kItem = 240.f;                       // item frame (shop_item.svg at 0.92)
     constexpr float kPitchX = 255.f, kPitchY = 280.f;
@@ -271,9 +274,11 @@ eng::GameObject& BuildShop(eng::Runtime& rt, GameManager& gm) {
         shop.listPage.emplace_back(&MakeFill(rt, well.gameObject(), "Page" + std::to_string(page + 1)));
 
     int number = 0;
-    for (const char* code : kColours) {
+    for (std::string_view code : colours) {
         eng::Color colour = pal::kWhite;
-        eng::TryParseHtmlString(std::string("#") + code, colour);
+        std::string html = "#";
+        html += code;
+        eng::TryParseHtmlString(html, colour);
         const int slot = number % kPerPage;
         eng::GameObject& page = *shop.listPage[static_cast<size_t>(number / kPerPage)];
         const float x = 395.f + kPitchX * static_cast<float>(slot % kColumns - 1);
@@ -420,7 +425,8 @@ Result BuildResult(eng::Runtime& rt, GameManager& gm) {
     MakeText(rt, offer, "Subtitle", {380.f, 108.f, 700.f, 50.f}, "Pick up where you fell", font::kLabel,
              pal::kLavender);
     MakeButton(rt, offer, "ButtonClickContinueDiamonds", {380.f, 232.f, 600.f, 140.f}, ButtonStyle::Primary,
-               "200", "diamond", Call(gm, &GameManager::ButtonClickContinueDiamonds));
+               std::to_string(GameManager::kContinuePrice), "diamond",
+               Call(gm, &GameManager::ButtonClickContinueDiamonds));
     MakeButton(rt, offer, "ButtonClickContinueWacthAds", {380.f, 387.f, 600.f, 140.f}, ButtonStyle::Secondary,
                "WATCH AD", "icon_video", Call(gm, &GameManager::ButtonClickContinueWacthAds));
     // Declining goes back to the result (the continue control is spent either way).

@@ -12,6 +12,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/services/rewarded_video.h"
+#include "game/tuning.h"
 
 namespace game {
 
@@ -25,7 +26,7 @@ public:
     // Ad units of the advertising account: the continue video and the 100-diamond video.
     static constexpr std::string_view m_RewardAdId1 = "hookrun-rewarded-continue";
     static constexpr std::string_view m_RewardAdId2 = "hookrun-rewarded-diamonds";
-    static constexpr int kRewardDiamonds = 100;  // the service's own reward amount is ignored
+    static constexpr int kRewardDiamonds = tuning::kRewardDiamonds;
 
     // The service's one handle, taken before the manager's first frame; null without a service.
     static inline eng::RewardedVideoAd* m_RewardBasedVideoAd = nullptr;

@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/object.h"
+#include "game/tuning.h"
 
 namespace game {
 
@@ -21,7 +22,7 @@ public:
     eng::AudioClip clickRight;
     eng::AudioClip clickWrong;
 
-    static constexpr double kCoinSeconds = 1.5;  // game time a coin clone lives
+    static constexpr double kCoinSeconds = tuning::kCoinSeconds;
 
     void Awake() override;
     void Start() override;

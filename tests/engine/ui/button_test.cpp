@@ -180,25 +180,21 @@ TEST_F(ButtonTest, AGroupThatBlocksNoRaycastsLetsPressesThroughItsWholeSubtree) 
     MakeButton("under", nullptr, {300, 300});
     auto& panel = rt.CreateObject("panel", canvas);
     auto& group = panel.AddComponent<eng::CanvasGroup>();
-    group.blocksRaycasts = false;
     auto& inner = rt.CreateObject("inner", &panel);
     MakeButton("over", &inner, {300, 300});
     Cover(&inner, {700, 900}, true);
-    Frame();
-    Tap({300, 300});
-    EXPECT_EQ(clicks["under"], 1);
-    EXPECT_EQ(clicks["over"], 0);
-    Down({700, 900});
-    EXPECT_FALSE(input.primaryPressClaimed()) << "nothing that shows takes the press";
-    Up({700, 900});
-
-    group.blocksRaycasts = true;
-    Tap({300, 300});
-    EXPECT_EQ(clicks["over"], 1);
-    EXPECT_EQ(clicks["under"], 1);
-    Down({700, 900});
-    EXPECT_TRUE(input.primaryPressClaimed()) << "a picture covers the world under it";
-    Up({700, 900});
+    for (bool blocks : {false, true}) {
+        SCOPED_TRACE(blocks);
+        group.blocksRaycasts = blocks;
+        clicks.clear();
+        Frame();
+        Tap({300, 300});
+        EXPECT_EQ(clicks["under"], blocks ? 0 : 1);
+        EXPECT_EQ(clicks["over"], blocks ? 1 : 0);
+        Down({700, 900});
+        EXPECT_EQ(input.primaryPressClaimed(), blocks) << "a picture that shows covers the world under it";
+        Up({700, 900});
+    }
 }
 
 TEST_F(ButtonTest, NonInteractableButtonsTakeThePressButDoNotClick) {
