@@ -179,7 +179,37 @@ void PhysicsSystem::Impl::SyncCollider(ColliderRecord& cr) {
         cr.lossy = owner->object->transform().lossyScale();
     }
     const ShapeKey k = ComputeShape(cr, *owner);
-    if (!cr.fixture || !(k == cr.shape)) BuildFixture(cr, k);
+    if (!cr.fixture) {
+        BuildFixture(cr, k);
+    } else if (!(k == cr.shape)) {
+        // Not on a dynamic body: SetTransform would recompute its centre of mass from its pose.
+        if (k.circle == cr.shape.circle && k.trigger == cr.shape.trigger &&
+            owner->type != Rigidbody2D::BodyType::Dynamic)
+            Reshape(cr, k);
+        else
+            BuildFixture(cr, k);
+    }
+}
+
+void PhysicsSystem::Impl::Reshape(ColliderRecord& cr, const ShapeKey& k) {
+    // The fixture keeps its proxy and contacts (a rope's box follows its rope every step): the
+    // shape is set in place and the body's boxes in the broad-phase are brought up to date. A
+    // non-dynamic body has no mass to set again.
+    BodyRecord& owner = *cr.owner;
+    b2Shape* shape = cr.fixture->GetShape();
+    if (k.circle) {
+        auto* circle = static_cast<b2CircleShape*>(shape);
+        circle->m_p.Set(k.cx, k.cy);
+        circle->m_radius = k.radius;
+    } else {
+        static_cast<b2PolygonShape*>(shape)->SetAsBox(k.hx, k.hy, {k.cx, k.cy}, k.angle);
+    }
+    cr.shape = k;
+    owner.body->SetTransform(owner.body->GetPosition(), owner.body->GetAngle());
+    if (owner.enabled) {
+        MarkMoved(owner);
+        WakeOverlapping(owner);
+    }
 }
 
 }  // namespace eng

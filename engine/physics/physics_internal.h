@@ -400,6 +400,7 @@ public:
     static uint64_t ChainVersion(const ColliderRecord& cr, const BodyRecord& owner);
     ShapeKey ComputeShape(const ColliderRecord& cr, const BodyRecord& owner) const;
     void BuildFixture(ColliderRecord& cr, const ShapeKey& k);
+    void Reshape(ColliderRecord& cr, const ShapeKey& k);  // same kind and trigger flag
     void SyncCollider(ColliderRecord& cr);
 
     // --- joints.cpp -----------------------------------------------------------------------

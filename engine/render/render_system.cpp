@@ -86,16 +86,16 @@ void RenderSystem::Close() {
 
 void RenderSystem::OnComponentAdded(Component& c) {
     tracking_ = true;
-    if (auto* cam = dynamic_cast<Camera*>(&c)) cameras_.push_back(cam);
-    if (auto* r = dynamic_cast<Renderer*>(&c)) {
+    if (auto* cam = ComponentCast<Camera>(&c)) cameras_.push_back(cam);
+    if (auto* r = ComponentCast<Renderer>(&c)) {
         r->drawSeq_ = nextSeq_++;
         renderers_.push_back(r);
     }
 }
 
 void RenderSystem::OnComponentRemoved(Component& c) {
-    if (auto* cam = dynamic_cast<Camera*>(&c)) std::erase(cameras_, cam);
-    if (auto* r = dynamic_cast<Renderer*>(&c)) std::erase(renderers_, r);
+    if (auto* cam = ComponentCast<Camera>(&c)) std::erase(cameras_, cam);
+    if (auto* r = ComponentCast<Renderer>(&c)) std::erase(renderers_, r);
 }
 
 Camera* RenderSystem::mainCamera() const {
