@@ -174,7 +174,7 @@ eng::GameObject& BuildPlayer(eng::Runtime& rt, eng::Vec3 at) {
 eng::GameObject& BuildFrameRate(eng::Runtime& rt) {
     eng::GameObject& canvas = ui::MakeCanvas(rt, "CanvasFPS", 100);
     // Wide enough for ten digits on one line: paused, the rate climbs to the int limit.
-    eng::Text& text = ui::MakeText(rt, canvas, "TextFPS", {130.f, 1890.f, 240.f, 40.f}, "60", ui::font::kSmall,
+    eng::Text& text = ui::MakeText(rt, canvas, "TextFPS", {130.f, 1890.f, 240.f, 40.f, ui::Pin::BottomLeft}, "60", ui::font::kSmall,
                                    ui::WithAlpha(pal::kSlate, 0.8f), eng::TextAnchor::MiddleLeft);
     canvas.AddComponent<ShowFPS>().fpsText = text;
     return canvas;
