@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/clips.h"
@@ -203,7 +204,8 @@ void AudioSystem::Play(AudioSource& s) {
     const Clip& clip = it->second;
     if (!open_ || !clip.chunk || muted_) {
         Stop(s);
-        s.silentUntil_ = now + static_cast<double>(clip.samples.size()) / kFrequency;
+        s.silentUntil_ = s.loop ? std::numeric_limits<double>::infinity()
+                                : now + static_cast<double>(clip.samples.size()) / kFrequency;
         return;
     }
     s.silentUntil_ = -1.0;
@@ -211,7 +213,7 @@ void AudioSystem::Play(AudioSource& s) {
     Mix_Volume(ch, MixerVolume(s.volume));
     s.appliedVolume_ = s.volume;
     // Playing on the source's own channel replaces whatever it was playing.
-    if (Mix_PlayChannel(ch, clip.chunk, 0) < 0) {
+    if (Mix_PlayChannel(ch, clip.chunk, s.loop ? -1 : 0) < 0) {
         Log::DiagnosticOnce("audio-play", std::string("audio: a sound could not be played: ") + Mix_GetError());
         return;
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/ui/html_color.h"
+#include "game/effects/impact.h"
 #include "game/menus/shop_display.h"
 #include "game/menus/shop_manager.h"
 #include "game/scenes/level_lock.h"
@@ -498,6 +499,16 @@ eng::GameObject& BuildDiamondNotice(eng::Runtime& rt) {
                                        "TextAmount", "0", 60, pal::kYellow);
     badge.SetActive(false);
     return badge;
+}
+
+eng::GameObject& BuildScreenFlash(eng::Runtime& rt) {
+    eng::GameObject& canvas = MakeCanvas(rt, "CanvasFlash", order::kFlash);
+    eng::GameObject& fill = MakeFill(rt, canvas, "Flash");
+    auto& img = fill.AddComponent<eng::Image>();
+    img.color = WithAlpha(pal::kWhite, 0.f);
+    img.raycastTarget = false;  // a flash never takes a press
+    fill.AddComponent<ScreenFlash>().image = img;
+    return canvas;
 }
 
 // --- tutorial ---------------------------------------------------------------------------------
