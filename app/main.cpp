@@ -31,6 +31,7 @@
 #endif
 #include "app/window_state.h"
 #include "engine/audio/audio_system.h"
+#include "engine/input/sdl_haptics.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
@@ -173,6 +174,8 @@ int main(int argc, char** argv) {
     ui.SetFontPattern(game::ui::font::kFamily);
     if (!options.font.empty()) ui.SetFontFile(options.font);
     eng::AudioSystem audio;
+    eng::SdlHaptics haptics;  // a window's rumble motor, if the machine has one; headless none
+    if (!options.headless) haptics.Open();
     app::SaveNotice saveNotice;  // the player's only sign that progress is not being saved
     std::string audioError;
     audio.Open(!options.headless, audioError);  // on failure it has said so once and stays silent
@@ -192,6 +195,7 @@ int main(int argc, char** argv) {
     runtime.AddSubsystem(&physics);
     runtime.AddSubsystem(&ui);
     runtime.AddSubsystem(&audio);
+    runtime.AddSubsystem(&haptics);
     runtime.AddSubsystem(&render);
     runtime.AddSubsystem(&saveNotice);
     runtime.SetStore(store.get());

@@ -18,14 +18,16 @@ public:
     AudioClip clip;           // a name registered with the AudioSystem ("click_right", ...)
     float volume = 1.f;       // 0..1, linear gain; a change applies to a sound already playing
     bool playOnAwake = false; // play `clip` each time the source becomes active and enabled
+    bool loop = false;        // start again at the end, until stopped (music)
 
     AudioSource() = default;
     // A copy (a clone) has the fields but not the playing sound.
     AudioSource(const AudioSource& o)
-        : ComponentOf<AudioSource>(o), clip(o.clip), volume(o.volume), playOnAwake(o.playOnAwake) {}
+        : ComponentOf<AudioSource>(o), clip(o.clip), volume(o.volume), playOnAwake(o.playOnAwake), loop(o.loop) {}
 
     // Plays `clip` from its start. Without an AudioSystem, an audio device or a known clip it
-    // plays silently: isPlaying() then follows the clip's length on the real-time clock.
+    // plays silently: isPlaying() then follows the clip's length on the real-time clock (a
+    // looping source plays on until stopped).
     void Play();
     void Stop();
     bool isPlaying() const;
@@ -33,7 +35,9 @@ public:
     void OnEnable() override;
     void OnDisable() override;  // stops the sound, as a hidden or destroyed source goes quiet
     void Update() override;     // hands a changed volume to the mixer
-    void Inspect(Fields& f) const override { f("clip", clip)("volume", volume)("playOnAwake", playOnAwake); }
+    void Inspect(Fields& f) const override {
+        f("clip", clip)("volume", volume)("playOnAwake", playOnAwake)("loop", loop);
+    }
 
 private:
     friend class AudioSystem;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/clips.h"
@@ -267,7 +268,8 @@ void AudioSystem::Play(AudioSource& s) {
     Clip& clip = it->second;
     if (!open_ || !clip.chunk || muted_) {
         Stop(s);
-        s.silentUntil_ = now + static_cast<double>(Samples(clip).size()) / kFrequency;
+        s.silentUntil_ = s.loop ? std::numeric_limits<double>::infinity()
+                                : now + static_cast<double>(Samples(clip).size()) / kFrequency;
         return;
     }
     s.silentUntil_ = -1.0;
@@ -275,7 +277,7 @@ void AudioSystem::Play(AudioSource& s) {
     g_mix.Mix_Volume(ch, MixerVolume(s.volume));
     s.appliedVolume_ = s.volume;
     // Playing on the source's own channel replaces whatever it was playing.
-    if (g_mix.Mix_PlayChannelTimed(ch, clip.chunk, 0, -1) < 0) {
+    if (g_mix.Mix_PlayChannelTimed(ch, clip.chunk, s.loop ? -1 : 0, -1) < 0) {
         Log::DiagnosticOnce("audio-play", std::string("audio: a sound could not be played: ") + SDL_GetError());
         return;
     }

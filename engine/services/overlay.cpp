@@ -65,7 +65,13 @@ GameObject& Screen::Open(Runtime& rt, std::string name, Color backdrop) {
     img.raycastTarget = true;
     canvas_ = &canvas;
     if (InputSystem* in = rt.GetSubsystem<InputSystem>()) in->BeginModal();
-    return root;
+    // The overlay's places are the reference rectangle's: keep it in the middle of a canvas that
+    // is taller or wider than it (phones and tablets of other shapes).
+    GameObject& frame = rt.CreateObject("Frame", &root);
+    auto& r = frame.AddComponent<RectTransform>();
+    r.anchorMin = r.anchorMax = {0.5f, 0.5f};
+    r.sizeDelta = {Canvas::kReferenceWidth, Canvas::kReferenceHeight};
+    return frame;
 }
 
 GameObject* Screen::root() const { return canvas_ ? &canvas_->gameObject() : nullptr; }

@@ -48,7 +48,9 @@ Text& AddText(Runtime& rt, GameObject& parent, std::string name, Box box, std::s
 Button& AddCloseButton(Runtime& rt, GameObject& parent, std::string name, Box box, std::function<void()> onClick);
 
 // One overlay at a time: Open builds its root (a canvas above the game, kept across scene loads,
-// with a backdrop of `backdrop` that takes the pointer) and takes the input; Close removes it
+// with a backdrop of `backdrop` that takes the pointer, and "Frame": the 1080×1920 reference
+// rectangle centred on the screen, which it returns for the overlay's contents) and takes the
+// input; Close removes it
 // (at the end of the frame) and gives the input back. The overlay may also go with the runtime:
 // Forget, called from the owner's Subsystem::OnComponentRemoved, notices that.
 class Screen {

@@ -26,7 +26,7 @@ CanvasSpace CanvasSpace::For(int screenW, int screenH) {
     if (screenW <= 0 || screenH <= 0) return s;
     const float sx = static_cast<float>(screenW) / Canvas::kReferenceWidth;
     const float sy = static_cast<float>(screenH) / Canvas::kReferenceHeight;
-    s.scale = sx == sy ? sx : std::sqrt(sx * sy);
+    s.scale = std::min(sx, sy);
     s.width = static_cast<float>(screenW) / s.scale;
     s.height = static_cast<float>(screenH) / s.scale;
     s.screenW = screenW;

@@ -1,8 +1,11 @@
 // Screen-space canvases and the rectangles UI elements are laid out in.
 //
 // A canvas covers the whole picture. Its units are reference pixels of a 1080×1920 picture,
-// scaled uniformly to the real picture (at the game's 9:16 the canvas is exactly 1080×1920
-// reference pixels). Inside a canvas, every object with a RectTransform places itself in its
+// scaled uniformly to the real picture so that the reference rectangle always fits: at 9:16 the
+// canvas is exactly 1080×1920 reference pixels, a taller phone gets a taller canvas (1080×2340 at
+// 1080×2340 pixels) and a wider tablet a wider one (1440×1920 at 3:4). Elements anchored to the
+// canvas's centre, edges or corners stay where they are meant to, and nothing laid out inside
+// the reference rectangle is cut off. Inside a canvas, every object with a RectTransform places itself in its
 // parent's rectangle; an object without one takes its parent's rectangle whole, and the canvas
 // object's own rectangle is the canvas. A UI object's Transform position and rotation are not
 // used (anchoredPosition places it); its local scale (x, y) is.
@@ -91,8 +94,8 @@ struct Frame {
 };
 
 // The size of the canvas in reference pixels and the screen pixels per reference pixel for a
-// picture of w × h screen pixels. At 9:16 both axes agree; otherwise the scale is the geometric
-// mean of the two axes' scales.
+// picture of w × h screen pixels: the smaller of the two axes' scales, so that the canvas holds
+// the whole reference rectangle and is longer than it along the other axis.
 struct CanvasSpace {
     float width = 0, height = 0;  // reference pixels
     float scale = 0;              // screen pixels per reference pixel

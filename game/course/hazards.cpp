@@ -5,6 +5,7 @@
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "game/course/main_camera.h"
+#include "game/effects/impact.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/keys.h"
 #include "game/flow/object_util.h"
@@ -52,6 +53,7 @@ void DeathObject::OnCollisionEnter2D(const eng::Collision2D& collision) {
     if (!player || !other || other->tag != kPlayerTag || player->isDeath) return;
     player->isDeath = true;
     if (MainCamera* cam = MainCamera::Instance) cam->gameObject().StartRoutine(cam->ShakeInSeconds(kShakeSeconds));
+    effects::Death(player->transform().position());
     SetActive(gm->canvasResult, true);
     player->gameObjectDeath = gameObject();
 }
@@ -139,6 +141,7 @@ void Coin::OnTriggerEnter2D(eng::GameObject& other) {
     // Counted once: a second touch before the end of the frame finds the coin on its way out.
     if (other.tag != kPlayerTag || gameObject().markedForDestroy()) return;
     if (SoundManager* sound = SoundManager::Instance) sound->PlaySoundCoin();
+    effects::Diamond();
     if (ThrowHook* player = ThrowHook::Instance) ++player->diamonds;
     runtime().Destroy(gameObject());
 }
@@ -158,6 +161,7 @@ void FinishGame::OnTriggerEnter2D(eng::GameObject& other) {
     // A run continued after a death banked its earlier diamonds then: only the rest go in now.
     const int banked = player->BankDiamonds();
     gameObject().StartRoutine(gm->ShowTradeDiamonds(banked));
+    effects::LevelWon();
     SetActive(gm->canvasResult, true);
     player->ShowFinshGameCanvas(true);
 }

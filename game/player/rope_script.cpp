@@ -4,6 +4,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
+#include "game/effects/impact.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/panel_entrance.h"
 #include "game/player/throw_hook.h"
@@ -45,6 +46,7 @@ void RopeScript::Update() {
 
     if (!done && SquaredLength(next - destiny) < kArrivedSquared) {
         done = true;
+        effects::HookCaught();
         if (eng::GameObject* end = lastNode.get()) {
             if ((Xy(*body) - Xy(*end)).Length() > distance) CreateNode();
             if (eng::GameObject* holder = lastNode.get()) Connect(*holder, *body);
@@ -122,6 +124,7 @@ void RopeScript::OnMouseDown() {
 }
 
 void RopeScript::Cut() {
+    effects::RopeCut(transform().position());
     runtime().Destroy(gameObject());
     if (ThrowHook* thrower = ThrowHook::Instance) {
         --thrower->count;

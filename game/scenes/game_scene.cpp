@@ -71,6 +71,7 @@ void BuildGameScene(eng::Runtime& rt) {
     eng::GameObject& pauseRun = panels::BuildPauseGameplay(rt, gm);
     eng::GameObject& tradeDiamond = panels::BuildDiamondNotice(rt);
     parts::BuildFrameRate(rt);
+    panels::BuildScreenFlash(rt);
 
     // --- the controller's fields, in declaration order ----------------------------------------
     gm.statusGame = GameManager::StatusGame::BeforeStart;  // hang the player in the menu first

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ui/html_color.h"
+#include "game/effects/impact.h"
 #include "game/flow/panel_entrance.h"
 #include "game/menus/shop_display.h"
 #include "game/menus/shop_manager.h"
@@ -44,7 +45,7 @@ eng::GameObject& MakeModal(eng::Runtime& rt, std::string name, int sortingOrder)
 // corners.
 eng::GameObject& MakeSolidPanel(eng::Runtime& rt, eng::GameObject& parent, Box box, std::string asset) {
     constexpr float kInset = 34.f;
-    MakeImage(rt, parent, "Backing", {box.x, box.y, box.w - 2.f * kInset, box.h - 2.f * kInset}, "",
+    MakeImage(rt, parent, "Backing", {box.x, box.y, box.w - 2.f * kInset, box.h - 2.f * kInset, box.pin}, "",
               palette::kNight)
         .raycastTarget = true;
     return MakePanel(rt, parent, "Panel", box, std::move(asset)).gameObject();
@@ -64,8 +65,8 @@ eng::Button& MakeSoundToggle(eng::Runtime& rt, eng::GameObject& parent, std::str
 }
 
 // Screen reference points of the panels (centres, 1080x1920 canvas).
-constexpr Box kTallPanel{540.f, 990.f, 900.f, 1500.f};  // panel.svg at its natural size
-constexpr Box kWidePanel{540.f, 960.f, 960.f, 640.f};   // panel_wide.svg at its natural size
+constexpr Box kTallPanel{540.f, 990.f, 900.f, 1500.f, Pin::Center};  // panel.svg at its natural size
+constexpr Box kWidePanel{540.f, 960.f, 960.f, 640.f, Pin::Center};   // panel_wide.svg at its natural size
 
 }  // namespace
 
@@ -78,26 +79,27 @@ MainMenu BuildMainMenu(eng::Runtime& rt, GameManager& gm) {
     eng::GameObject& purse = MakeBadge(rt, canvas, "Purse", {230.f, 90.f, 360.f, 120.f}, "diamond",
                                        "textTotalDiamondsMainMenu", "0", 56, pal::kYellow);
 
-    // The player hangs in the middle of the view; the records sit under it (canvasPlayer).
-    MakeButton(rt, canvas, "ButtonClickPlay", {540.f, 1330.f, 600.f, 160.f}, ButtonStyle::Primary, "PLAY",
+    // The player hangs in the middle of the view; the records sit under it (canvasPlayer). The
+    // buttons keep to the bottom, under the thumb, on phones of every length.
+    MakeButton(rt, canvas, "ButtonClickPlay", {540.f, 1330.f, 600.f, 160.f, Pin::Bottom}, ButtonStyle::Primary, "PLAY",
                "icon_play", Call(gm, &GameManager::ButtonClickPlay));
-    MakeButton(rt, canvas, "ButtonClickGet100Coins", {540.f, 1515.f, 600.f, 150.f}, ButtonStyle::Secondary,
+    MakeButton(rt, canvas, "ButtonClickGet100Coins", {540.f, 1515.f, 600.f, 150.f, Pin::Bottom}, ButtonStyle::Secondary,
                "FREE +" + std::to_string(AdManager::kRewardDiamonds), "icon_video",
                Call(gm, &GameManager::ButtonClickGet100Coins));
 
     // The row of round buttons, with captions.
     constexpr float kRowY = 1705.f, kRound = 150.f;
-    MakeRoundButton(rt, canvas, "ButtonClickShowShop", {270.f, kRowY, kRound, kRound}, "icon_shop", "SHOP",
+    MakeRoundButton(rt, canvas, "ButtonClickShowShop", {270.f, kRowY, kRound, kRound, Pin::Bottom}, "icon_shop", "SHOP",
                     Call(gm, &GameManager::ButtonClickShowShop));
-    MakeRoundButton(rt, canvas, "ButtonClickShowRankingUI", {450.f, kRowY, kRound, kRound}, "icon_trophy", "RANKS",
+    MakeRoundButton(rt, canvas, "ButtonClickShowRankingUI", {450.f, kRowY, kRound, kRound, Pin::Bottom}, "icon_trophy", "RANKS",
                     Call(gm, &GameManager::ButtonClickShowRankingUI));
-    MakeRoundButton(rt, canvas, "ButtonClickShowAchievementUI", {630.f, kRowY, kRound, kRound}, "icon_medal",
+    MakeRoundButton(rt, canvas, "ButtonClickShowAchievementUI", {630.f, kRowY, kRound, kRound, Pin::Bottom}, "icon_medal",
                     "AWARDS", Call(gm, &GameManager::ButtonClickShowAchievementUI));
-    MakeRoundButton(rt, canvas, "ButtonClickQuit", {810.f, kRowY, kRound, kRound}, "icon_close", "QUIT",
+    MakeRoundButton(rt, canvas, "ButtonClickQuit", {810.f, kRowY, kRound, kRound, Pin::Bottom}, "icon_close", "QUIT",
                     Call(gm, &GameManager::ButtonClickQuit));
 
     // Sound on/off, top right, level with the purse.
-    MakeSoundToggle(rt, canvas, "ButtonSoundMainMenu", {975.f, 90.f, 120.f, 120.f}, gm);
+    MakeSoundToggle(rt, canvas, "ButtonSoundMainMenu", {975.f, 90.f, 120.f, 120.f, Pin::TopRight}, gm);
 
     return {&canvas, purse.transform().GetChild(1)->GetComponent<eng::Text>()};
 }
@@ -106,10 +108,10 @@ eng::GameObject& BuildPlayerRecords(eng::Runtime& rt) {
     eng::GameObject& canvas = MakeCanvas(rt, "canvasPlayer", order::kPlayerRecords);
     // 0: the title, placed so that the opening rope, once the player has settled, hangs through
     // the gap between "hook" and "run".
-    MakeImage(rt, canvas, "Logo", {470.f, 330.f, 800.f, 252.f}, "title_logo");
+    MakeImage(rt, canvas, "Logo", {470.f, 330.f, 800.f, 252.f, Pin::Center}, "title_logo");
     // 1 and 2: the records, each a group of 0 plate, 1 icon, 2 text.
     auto record = [&](std::string name, float x, std::string icon, std::string_view text) {
-        eng::GameObject& group = MakeGroup(rt, canvas, std::move(name), {x, 1130.f, 396.f, 132.f});
+        eng::GameObject& group = MakeGroup(rt, canvas, std::move(name), {x, 1130.f, 396.f, 132.f, Pin::Center});
         MakeImage(rt, group, "Plate", {198.f, 66.f, 396.f, 132.f}, "diamond_badge");
         MakeImage(rt, group, "Icon", {68.f, 66.f, 74.f, 74.f}, std::move(icon));
         MakeText(rt, group, "Text", {240.f, 66.f, 260.f, 100.f}, text, 42, pal::kWhite, TextAnchor::MiddleLeft);
@@ -136,30 +138,30 @@ GamePlay BuildGamePlay(eng::Runtime& rt, GameManager& gm) {
                                  pal::kLavender, TextAnchor::MiddleLeft);
 
     // Top middle: distance, the mode or level, then the stars (levels) or the record (endless).
-    hud.distance = &MakeText(rt, canvas, "textDistance", {540.f, 100.f, 420.f, 110.f}, "0M", 84);
-    hud.nameLevel = &MakeText(rt, canvas, "textNameLevel", {540.f, 178.f, 420.f, 50.f}, "Endless", font::kLabel,
+    hud.distance = &MakeText(rt, canvas, "textDistance", {540.f, 100.f, 420.f, 110.f, Pin::Top}, "0M", 84);
+    hud.nameLevel = &MakeText(rt, canvas, "textNameLevel", {540.f, 178.f, 420.f, 50.f, Pin::Top}, "Endless", font::kLabel,
                               pal::kLavender);
-    eng::GameObject& stars = MakeGroup(rt, canvas, "listStarInGameplay", {540.f, 250.f, 260.f, 80.f});
+    eng::GameObject& stars = MakeGroup(rt, canvas, "listStarInGameplay", {540.f, 250.f, 260.f, 80.f, Pin::Top});
     for (int i = 0; i < 3; ++i)
         MakeImage(rt, stars, "Star" + std::to_string(i + 1), {50.f + 80.f * static_cast<float>(i), 40.f, 70.f, 70.f},
                   i == 0 ? "star_full" : "star_empty");
     stars.SetActive(false);
     hud.stars = &stars;
-    hud.bestDistance = &MakeText(rt, canvas, "textBestDistance", {610.f, 250.f, 200.f, 56.f}, "0M", font::kLabel,
+    hud.bestDistance = &MakeText(rt, canvas, "textBestDistance", {610.f, 250.f, 200.f, 56.f, Pin::Top}, "0M", font::kLabel,
                                  pal::kCyan, TextAnchor::MiddleLeft);
     MakeText(rt, hud.bestDistance->gameObject(), "Label", {-84.f, 28.f, 140.f, 56.f}, "BEST", font::kLabel,
              pal::kLavender, TextAnchor::MiddleRight)
         .wrap = false;
 
     // Top right: the purse.
-    eng::GameObject& purse = MakeBadge(rt, canvas, "Purse", {890.f, 110.f, 300.f, 100.f}, "diamond",
+    eng::GameObject& purse = MakeBadge(rt, canvas, "Purse", {890.f, 110.f, 300.f, 100.f, Pin::TopRight}, "diamond",
                                        "textTotalDiamonds", "0", 46, pal::kYellow);
     hud.totalDiamonds = purse.transform().GetChild(1)->GetComponent<eng::Text>();
-    MakeText(rt, canvas, "PurseCaption", {890.f, 188.f, 300.f, 40.f}, "TOTAL", font::kSmall, pal::kLavender);
+    MakeText(rt, canvas, "PurseCaption", {890.f, 188.f, 300.f, 40.f, Pin::TopRight}, "TOTAL", font::kSmall, pal::kLavender);
 
     // Bottom right, under the lethal floor where no throw aims: the pause for players without a
     // back key. Shown by the controller while a run is going.
-    eng::GameObject& pause = MakeGroup(rt, canvas, "pauseRunGO", {985.f, 1835.f, 120.f, 120.f});
+    eng::GameObject& pause = MakeGroup(rt, canvas, "pauseRunGO", {985.f, 1835.f, 120.f, 120.f, Pin::BottomRight});
     MakeRoundButton(rt, pause, "ButtonPauseRun", {60.f, 60.f, 120.f, 120.f}, "icon_pause", "",
                     Call(gm, &GameManager::ButtonPauseRun));
     pause.SetActive(false);
@@ -171,7 +173,7 @@ GamePlay BuildGamePlay(eng::Runtime& rt, GameManager& gm) {
 
 eng::GameObject& BuildSelectionMode(eng::Runtime& rt, GameManager& gm) {
     eng::GameObject& canvas = MakeModal(rt, "canvasSelectionMode", order::kModal);
-    eng::GameObject& p = MakeSolidPanel(rt, canvas, {540.f, 1330.f, 960.f, 640.f}, "panel_wide");
+    eng::GameObject& p = MakeSolidPanel(rt, canvas, {540.f, 1330.f, 960.f, 640.f, Pin::Bottom}, "panel_wide");
     MakeText(rt, p, "Title", {480.f, 110.f, 760.f, 100.f}, "CHOOSE MODE", font::kHeading);
     MakeButton(rt, p, "ButtonClickEndlessMode", {480.f, 275.f, 600.f, 160.f}, ButtonStyle::Primary, "ENDLESS",
                "icon_replay", Call(gm, &GameManager::ButtonClickEndlessMode));
@@ -365,7 +367,7 @@ Result BuildResult(eng::Runtime& rt, GameManager& gm) {
     Result r{};
     r.canvas = &canvas;
     // Shorter than the other tall panels, and lower, to stay clear of the run's numbers.
-    eng::GameObject& p = MakeSolidPanel(rt, canvas, {540.f, 1030.f, 900.f, 1400.f}, "panel");
+    eng::GameObject& p = MakeSolidPanel(rt, canvas, {540.f, 1030.f, 900.f, 1400.f, Pin::Center}, "panel");
     // The end of the run plays first; then the shade fades in and the panel grows into place.
     auto& entrance = canvas.AddComponent<PanelEntrance>();
     entrance.group = canvas.AddComponent<eng::CanvasGroup>();
@@ -456,7 +458,7 @@ Result BuildResult(eng::Runtime& rt, GameManager& gm) {
 
 eng::GameObject& BuildResumeHint(eng::Runtime& rt, eng::GameObject& hud) {
     // Low in the view, under the player who hangs in the middle, clear of the run's numbers.
-    eng::GameObject& hint = MakeGroup(rt, hud, "resumeHint", {540.f, 1480.f, 700.f, 150.f});
+    eng::GameObject& hint = MakeGroup(rt, hud, "resumeHint", {540.f, 1480.f, 700.f, 150.f, Pin::Center});
     MakeImage(rt, hint, "Plate", {350.f, 75.f, 700.f, 150.f}, "button", WithAlpha(pal::kWhite, 0.92f));
     MakeImage(rt, hint, "Icon", {95.f, 75.f, 84.f, 84.f}, "icon_play", pal::kCyan);
     MakeText(rt, hint, "Text", {385.f, 60.f, 540.f, 80.f}, "TAP TO GO ON", font::kButton).wrap = false;
@@ -505,10 +507,20 @@ eng::GameObject& BuildDiamondNotice(eng::Runtime& rt) {
     eng::GameObject& canvas = MakeCanvas(rt, "CanvasNotice", order::kNotice);
     // A toast in the upper middle: under the menu's title, under a run's numbers and in the band
     // under the result panel's titles.
-    eng::GameObject& badge = MakeBadge(rt, canvas, "tradeDiamond", {540.f, 600.f, 360.f, 120.f}, "diamond",
+    eng::GameObject& badge = MakeBadge(rt, canvas, "tradeDiamond", {540.f, 600.f, 360.f, 120.f, Pin::Center}, "diamond",
                                        "TextAmount", "0", 60, pal::kYellow);
     badge.SetActive(false);
     return badge;
+}
+
+eng::GameObject& BuildScreenFlash(eng::Runtime& rt) {
+    eng::GameObject& canvas = MakeCanvas(rt, "CanvasFlash", order::kFlash);
+    eng::GameObject& fill = MakeFill(rt, canvas, "Flash");
+    auto& img = fill.AddComponent<eng::Image>();
+    img.color = WithAlpha(pal::kWhite, 0.f);
+    img.raycastTarget = false;  // a flash never takes a press
+    fill.AddComponent<ScreenFlash>().image = img;
+    return canvas;
 }
 
 // --- tutorial ---------------------------------------------------------------------------------
@@ -517,10 +529,10 @@ TutorialTexts BuildTutorialTexts(eng::Runtime& rt) {
     eng::GameObject& canvas = MakeCanvas(rt, "canvasTutorial", order::kTutorial);
     TutorialTexts t{};
     t.canvas = &canvas;
-    MakeImage(rt, canvas, "Plate", {540.f, 250.f, 960.f, 360.f}, "panel_wide");
-    t.heading = &MakeText(rt, canvas, "tutorialText1", {540.f, 200.f, 800.f, 100.f}, "step 1", font::kHeading,
+    MakeImage(rt, canvas, "Plate", {540.f, 250.f, 960.f, 360.f, Pin::Top}, "panel_wide");
+    t.heading = &MakeText(rt, canvas, "tutorialText1", {540.f, 200.f, 800.f, 100.f, Pin::Top}, "step 1", font::kHeading,
                           pal::kCyan);
-    t.instruction = &MakeText(rt, canvas, "tutorialText2", {540.f, 295.f, 800.f, 90.f}, "Tap anywhere",
+    t.instruction = &MakeText(rt, canvas, "tutorialText2", {540.f, 295.f, 800.f, 90.f, Pin::Top}, "Tap anywhere",
                               font::kBody);
     return t;
 }

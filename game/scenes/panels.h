@@ -23,6 +23,7 @@ inline constexpr int kShop = 30;
 inline constexpr int kResult = 40;
 inline constexpr int kGamePlay = 45;   // the run's numbers stay readable over the result's shade
 inline constexpr int kPause = 50;
+inline constexpr int kFlash = 55;      // the death's flash, over the world and every panel
 inline constexpr int kNotice = 60;
 }  // namespace order
 
@@ -79,6 +80,9 @@ eng::GameObject& BuildPauseGameplay(eng::Runtime& rt, GameManager& gm);
 
 // tradeDiamond: the purse-change badge (child 1 is the amount), on an always-shown canvas.
 eng::GameObject& BuildDiamondNotice(eng::Runtime& rt);
+
+// "CanvasFlash": the death's white flash over the whole screen, faded out (ScreenFlash).
+eng::GameObject& BuildScreenFlash(eng::Runtime& rt);
 
 struct TutorialTexts {
     eng::GameObject* canvas;

@@ -24,22 +24,39 @@ using namespace game::world;
 namespace pal = game::ui::palette;
 
 eng::GameObject& BuildSoundManager(eng::Runtime& rt) {
+    // Volumes: every clip peaks at 0.6, and the sounds that can start in one frame (a throw's
+    // click with a hook biting, three diamonds and the streak's chime over the music; a death's
+    // two sounds) must add up to less than full scale.
     eng::GameObject& manager = rt.CreateObject("SoundManager");
-    manager.AddComponent<eng::AudioSource>().volume = 0.8f;
+    manager.AddComponent<eng::AudioSource>().volume = 0.5f;
 
     eng::GameObject& coin = rt.CreateTemplate("soundCoin");
     {
         auto& source = coin.AddComponent<eng::AudioSource>();
         source.clip = {std::string(eng::audio::kCoin)};
-        source.volume = 0.7f;
+        source.volume = 0.35f;
         source.playOnAwake = true;  // each clone sounds once, by itself
     }
     coin.transform().SetParent(&manager, false);
 
+    auto source = [&](const char* name, std::string_view clip, float volume) {
+        auto& s = rt.CreateObject(name, &manager).AddComponent<eng::AudioSource>();
+        s.clip = {std::string(clip)};
+        s.volume = volume;
+        return eng::Ref<eng::AudioSource>(s);
+    };
     auto& sound = manager.AddComponent<SoundManager>();
     sound.soundCoin = coin;
     sound.clickRight = {std::string(eng::audio::kClickRight)};
     sound.clickWrong = {std::string(eng::audio::kClickWrong)};
+    sound.hookCatch = source("HookCatch", eng::audio::kHookCatch, 0.3f);
+    sound.ropeCut = source("RopeCut", eng::audio::kRopeCut, 0.4f);
+    sound.death = source("Death", eng::audio::kDeath, 0.55f);
+    sound.levelWon = source("LevelWon", eng::audio::kLevelWon, 0.6f);
+    sound.streak = source("Streak", eng::audio::kStreak[0], 0.22f);
+    for (std::string_view step : eng::audio::kStreak) sound.streakClips.push_back({std::string(step)});
+    sound.music = source("Music", eng::audio::kMusic, 0.12f);
+    sound.music->loop = true;
     return manager;
 }
 
@@ -174,7 +191,7 @@ eng::GameObject& BuildPlayer(eng::Runtime& rt, eng::Vec3 at) {
 eng::GameObject& BuildFrameRate(eng::Runtime& rt) {
     eng::GameObject& canvas = ui::MakeCanvas(rt, "CanvasFPS", 100);
     // Wide enough for ten digits on one line: paused, the rate climbs to the int limit.
-    eng::Text& text = ui::MakeText(rt, canvas, "TextFPS", {130.f, 1890.f, 240.f, 40.f}, "60", ui::font::kSmall,
+    eng::Text& text = ui::MakeText(rt, canvas, "TextFPS", {130.f, 1890.f, 240.f, 40.f, ui::Pin::BottomLeft}, "60", ui::font::kSmall,
                                    ui::WithAlpha(pal::kSlate, 0.8f), eng::TextAnchor::MiddleLeft);
     canvas.AddComponent<ShowFPS>().fpsText = text;
     return canvas;

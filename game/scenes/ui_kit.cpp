@@ -8,14 +8,41 @@ namespace game::ui {
 
 namespace {
 
-// Pins the object's rectangle to its parent's top-left corner, centred on the box.
+// The point a pin names, as fractions of the parent from its top-left corner, y downward.
+eng::Vec2 PinPoint(Pin pin) {
+    switch (pin) {
+        case Pin::TopLeft: return {0.f, 0.f};
+        case Pin::Top: return {0.5f, 0.f};
+        case Pin::TopRight: return {1.f, 0.f};
+        case Pin::Center: return {0.5f, 0.5f};
+        case Pin::BottomLeft: return {0.f, 1.f};
+        case Pin::Bottom: return {0.5f, 1.f};
+        case Pin::BottomRight: return {1.f, 1.f};
+    }
+    return {0.f, 0.f};
+}
+
+// The parent's size in the mock-up, reference pixels: the canvas's reference size, a pinned
+// element's own size, or (for a group that fills its parent) its parent's.
+eng::Vec2 MockUpSize(const eng::GameObject* parent) {
+    for (const eng::GameObject* p = parent; p; p = p->transform().parent()) {
+        if (p->GetComponent<eng::Canvas>()) return {eng::Canvas::kReferenceWidth, eng::Canvas::kReferenceHeight};
+        const auto* rt = p->GetComponent<eng::RectTransform>();
+        if (rt && rt->anchorMin.x == rt->anchorMax.x && rt->anchorMin.y == rt->anchorMax.y) return rt->sizeDelta;
+    }
+    return {eng::Canvas::kReferenceWidth, eng::Canvas::kReferenceHeight};
+}
+
+// Pins the object's rectangle to the box's point of its parent, centred on the box.
 eng::RectTransform& Place(eng::GameObject& o, Box box) {
     auto& rect = o.AddComponent<eng::RectTransform>();
-    rect.anchorMin = {0.f, 1.f};
-    rect.anchorMax = {0.f, 1.f};
+    const eng::Vec2 at = PinPoint(box.pin);
+    const eng::Vec2 size = MockUpSize(o.transform().parent());
+    rect.anchorMin = {at.x, 1.f - at.y};
+    rect.anchorMax = rect.anchorMin;
     rect.pivot = {0.5f, 0.5f};
     rect.sizeDelta = {box.w, box.h};
-    rect.anchoredPosition = {box.x, -box.y};
+    rect.anchoredPosition = {box.x - at.x * size.x, -(box.y - at.y * size.y)};
     return rect;
 }
 

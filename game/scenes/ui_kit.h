@@ -3,7 +3,10 @@
 //
 // Places are Boxes: the centre and size in reference pixels (the 1080x1920 canvas), the centre
 // measured from the parent's top-left corner with y downward, as the mock-ups are drawn. A box is
-// pinned to the parent's top-left corner, so a child of a panel moves with the panel.
+// pinned to a point of its parent (the top-left corner unless it says otherwise) and keeps its
+// mock-up distance from that point, so a child of a panel moves with the panel and, on a canvas
+// taller or wider than the mock-up (phones of other shapes), a panel pinned to the centre stays
+// centred and a badge pinned to a corner stays in that corner.
 #pragma once
 
 #include <functional>
@@ -17,9 +20,13 @@
 
 namespace game::ui {
 
+// The point of the parent a box keeps its distance to.
+enum class Pin { TopLeft, Top, TopRight, Center, BottomLeft, Bottom, BottomRight };
+
 struct Box {
-    float x = 0.f, y = 0.f;  // centre, from the parent's top-left, y downward
+    float x = 0.f, y = 0.f;  // centre, from the parent's top-left in the mock-up, y downward
     float w = 100.f, h = 100.f;
+    Pin pin = Pin::TopLeft;
 };
 
 // The palette of docs/art.md.

@@ -1,5 +1,7 @@
 #include "game/services/sound_manager.h"
 
+#include <algorithm>
+
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
 #include "game/flow/keys.h"
@@ -23,7 +25,18 @@ void SoundManager::Start() {
 }
 
 void SoundManager::Update() {
-    if (Instance == this) ApplySoundSetting();
+    if (Instance != this) return;
+    ApplySoundSetting();
+    KeepMusicPlaying();
+}
+
+void SoundManager::KeepMusicPlaying() {
+    eng::AudioSource* m = music.get();
+    if (!m) return;
+    // Muting cuts every sound: the music starts again when the sound comes back on.
+    const bool on = SoundOn();
+    if (on && (!musicWasOn_ || !m->isPlaying())) m->Play();
+    musicWasOn_ = on;
 }
 
 bool SoundManager::SoundOn() { return prefs::GetInt(keys::Sound, keys::kSoundOn) != keys::kSoundOff; }
@@ -43,7 +56,9 @@ void SoundManager::OnDestroy() {
 }
 
 void SoundManager::Inspect(eng::Fields& f) const {
-    f("soundCoin", soundCoin)("audioSource", audioSource)("clickRight", clickRight)("clickWrong", clickWrong);
+    f("soundCoin", soundCoin)("audioSource", audioSource)("clickRight", clickRight)("clickWrong", clickWrong)(
+        "hookCatch", hookCatch)("ropeCut", ropeCut)("death", death)("levelWon", levelWon)("streak", streak)(
+        "music", music)("streakCount", streakCount)("lastDiamondTime", lastDiamondTime);
 }
 
 void SoundManager::PlaySoundCoin() {
@@ -55,6 +70,27 @@ void SoundManager::PlaySoundCoin() {
 
 void SoundManager::PlayClickRight() { PlayClip(clickRight); }
 void SoundManager::PlayClickWrong() { PlayClip(clickWrong); }
+
+namespace {
+void PlayOn(const eng::Ref<eng::AudioSource>& source) {
+    if (eng::AudioSource* s = source.get()) s->Play();
+}
+}  // namespace
+
+void SoundManager::PlayHookCatch() { PlayOn(hookCatch); }
+void SoundManager::PlayRopeCut() { PlayOn(ropeCut); }
+void SoundManager::PlayDeath() { PlayOn(death); }
+void SoundManager::PlayLevelWon() { PlayOn(levelWon); }
+
+void SoundManager::PlayDiamondStreak() {
+    const double now = runtime().time().time;
+    streakCount = lastDiamondTime >= 0.0 && now - lastDiamondTime <= kStreakGap ? streakCount + 1 : 0;
+    lastDiamondTime = now;
+    eng::AudioSource* s = streak.get();
+    if (!s || streakClips.empty()) return;
+    s->clip = streakClips[std::min(static_cast<size_t>(streakCount), streakClips.size() - 1)];
+    s->Play();
+}
 
 void SoundManager::PlayClip(const eng::AudioClip& clip) {
     eng::AudioSource* source = audioSource.get();

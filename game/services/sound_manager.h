@@ -1,8 +1,11 @@
-// The game's one sound-effect player: the coin pickup and the two clicks. The first manager
-// created lives for the rest of the app; a copy that comes with a reloaded scene removes itself.
+// The game's one sound-effect player: the coin pickup and the two clicks, the sounds of the run
+// (a hook biting, a rope cut, a death, a level won, a diamond streak) and the music. The first
+// manager created lives for the rest of the app; a copy that comes with a reloaded scene removes
+// itself.
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/object.h"
@@ -21,8 +24,20 @@ public:
     eng::Ref<eng::AudioSource> audioSource;  // on this object, found before the first frame
     eng::AudioClip clickRight;
     eng::AudioClip clickWrong;
+    // The run's sounds, each on a source of its own (children of the manager), so that they
+    // overlap the clicks and each other; null ones stay silent.
+    eng::Ref<eng::AudioSource> hookCatch;
+    eng::Ref<eng::AudioSource> ropeCut;
+    eng::Ref<eng::AudioSource> death;
+    eng::Ref<eng::AudioSource> levelWon;
+    eng::Ref<eng::AudioSource> streak;
+    std::vector<eng::AudioClip> streakClips;  // rising, one step per diamond of a streak
+    eng::Ref<eng::AudioSource> music;         // loops while the sound is on
+    int streakCount = 0;                      // diamonds in the streak so far
+    double lastDiamondTime = -1.0;            // seconds of game time of the last pickup
 
     static constexpr double kCoinSeconds = tuning::kCoinSeconds;
+    static constexpr double kStreakGap = 0.9;  // seconds of game time between pickups that keeps a streak
 
     void Awake() override;
     void Start() override;
@@ -39,10 +54,18 @@ public:
     // Both clicks share audioSource: a click cuts the one still sounding.
     void PlayClickRight();
     void PlayClickWrong();
+    void PlayHookCatch();
+    void PlayRopeCut();
+    void PlayDeath();
+    void PlayLevelWon();
+    // One chime a step higher for each diamond picked up within kStreakGap of the last one.
+    void PlayDiamondStreak();
 
 private:
     static void ApplySoundSetting();
     void PlayClip(const eng::AudioClip& clip);
+    void KeepMusicPlaying();
+    bool musicWasOn_ = false;
 };
 
 }  // namespace game

@@ -27,7 +27,11 @@ TEST(Clips, AreShortQuietAtTheirEndsAndNeverClip) {
         for (const int rate : {44100, 48000}) {
             const std::vector<float> s = eng::audio::SynthesizeClip(name, rate);
             ASSERT_FALSE(s.empty()) << name;
-            EXPECT_LT(static_cast<double>(s.size()) / rate, 0.5) << name;
+            const double seconds = static_cast<double>(s.size()) / rate;
+            if (name == eng::audio::kMusic)
+                EXPECT_NEAR(seconds, eng::audio::kMusicSeconds, 1.0 / rate) << "a loop of whole bars";
+            else
+                EXPECT_LT(seconds, 1.0) << name;
             float peak = 0.f;
             double energy = 0.0;
             float biggestStep = 0.f;
@@ -69,6 +73,15 @@ TEST(AudioSilent, SourcesPlayForTheClipLengthWithoutADevice) {
     EXPECT_FALSE(src.isPlaying());
     src.clip = {"no such clip"};
     src.Play();
+    EXPECT_FALSE(src.isPlaying());
+
+    // A loop plays on, silently too, until it is stopped.
+    src.clip = {std::string(eng::audio::kMusic)};
+    src.loop = true;
+    src.Play();
+    for (int i = 0; i < 60 * 20; ++i) rt.Frame(1.0 / 60.0);  // longer than the clip
+    EXPECT_TRUE(src.isPlaying());
+    src.Stop();
     EXPECT_FALSE(src.isPlaying());
 }
 
