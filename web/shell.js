@@ -40,6 +40,25 @@ window.Module = window.Module || {};
   // commits (web.cpp asks at most about once a second, and at once when the page is hidden).
   // When it cannot be read, nothing is ever written back either: a save that exists but could
   // not be read this time must not be replaced by a fresh one.
+  // One page per save, as one game per save folder on desktop: each page holds its own copy of
+  // the save, so a second one writing it back would undo the first's purchases or make
+  // diamonds. The first page holds a Web Lock for as long as it lives; a page that cannot get it
+  // reads the save, plays with its changes in memory and shows that progress is not being saved.
+  // A reload waits a moment for the page it replaces to let the lock go.
+  const kLockWaitMs = 1500;
+  function takeSaveLock() {
+    if (!navigator.locks || !window.AbortController) return Promise.resolve(true);  // nothing to share it with
+    return new Promise((resolve) => {
+      const gaveUp = new AbortController();
+      const timer = setTimeout(() => gaveUp.abort(), kLockWaitMs);
+      navigator.locks.request('hookrun-save', {signal: gaveUp.signal}, () => {
+        clearTimeout(timer);
+        resolve(true);
+        return new Promise(() => {});  // held until the page goes
+      }).catch(() => resolve(false));
+    });
+  }
+  let ownsSave = true;
   let savesUsable = false;
   let flushing = false;
   let flushAgain = false;
@@ -67,6 +86,7 @@ window.Module = window.Module || {};
       try {
         FS.syncfs(true, (err) => {
           if (err) refuseSaves(err);
+          else if (!ownsSave) refuseSaves('another page of the game is using the save');
           else savesUsable = true;
           resolve();
         });
@@ -187,7 +207,10 @@ window.Module = window.Module || {};
     onRuntimeInitialized: () => {
       fill.style.width = '100%';
       statusLine.textContent = 'Starting…';
-      mountSaves().then(() => {
+      takeSaveLock().then((owns) => {
+        ownsSave = owns;
+        return mountSaves();
+      }).then(() => {
         const code = Module.callMain(args);
         // main returns only when it did not start the game: a bad option in the address.
         if (!started) fail('hookrun could not start: ' + (lastError || 'exit code ' + code));

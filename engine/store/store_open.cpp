@@ -375,7 +375,7 @@ std::string Store::LookAtFile() const {
         std::error_code ec;
         const auto size = fs::file_size(p, ec);
         const auto when = fs::last_write_time(p, ec);
-        look += ec ? "-|" : std::to_string(size) + "@" + std::to_string(when.time_since_epoch().count()) + "|";
+        look += ec ? "-|" : std::to_string(size) + "@" + std::to_string(static_cast<long long>(when.time_since_epoch().count())) + "|";
     }
     return look;
 }

@@ -197,6 +197,30 @@ test('touch plays: Play, Endless, a hook that holds; hiding the page and the bac
   assertNoProblems();
 });
 
+test('a second page on the same save plays without saving', {timeout: 150000}, async () => {
+  await open();
+  const first = page;
+  const second = await chromium.browser.newPage();
+  second.on('pageerror', (e) => problems.push(`uncaught: ${e.message}`));
+  try {
+    await second.setViewport(PHONE);
+    page = second;
+    await open();
+    const s = await until('the notice', (s) => shown(s, 'SaveNotice'), 10000);
+    assert.equal(object(s, 'SaveNotice/Banner/Text').components.Text.text, 'Progress is not being saved');
+    assert.equal(await second.evaluate(() => hookrun.savesFailing()), true);
+    assert.equal(await first.evaluate(() => hookrun.savesFailing()), false);
+  } finally {
+    page = first;
+    await second.close();
+  }
+  // The first page still owns the save: a reload of it takes the lock back at once.
+  await open();
+  await until('the save kept', (s) => s.frame > 5 && !shown(s, 'SaveNotice'));
+  assert.equal(await page.evaluate(() => hookrun.savesFailing()), false);
+  assertNoProblems();
+});
+
 test('installed, it starts offline from the service worker\'s copy', {timeout: 150000}, async () => {
   const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
   assert.equal(manifest.display, 'fullscreen');
