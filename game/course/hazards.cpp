@@ -4,13 +4,13 @@
 
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
+#include "game/core/scene_names.h"
 #include "game/course/main_camera.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/keys.h"
 #include "game/flow/object_util.h"
 #include "game/flow/prefs.h"
 #include "game/player/throw_hook.h"
-#include "game/scenes/scenes.h"
 #include "game/services/sound_manager.h"
 
 namespace game {

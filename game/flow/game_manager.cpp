@@ -6,7 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
-#include "game/course/dynamic_map.h"
+#include "game/flow/course_link.h"
 #include "game/flow/keys.h"
 #include "game/flow/object_util.h"
 #include "game/flow/prefs.h"
@@ -143,10 +143,7 @@ void GameManager::UpdateMainMenu() {
 
     SetParticleY(particle, 0.f);
     SetActive(pauseRunGO, false);
-    if (DynamicMap* map = DynamicMap::Instance) {
-        SetActive(map->firstMainTrap, false);
-        map->gameObject().SetActive(false);
-    }
+    ShowCourse(false);
     SetActive(deathObject1, false);
     SetActive(deathObject2, false);
 
@@ -176,10 +173,7 @@ void GameManager::UpdateInGame() {
     SetParticleY(particle, kParticleRunY);
     // The pause button only while there is a run to pause: not under the result panel.
     SetActive(pauseRunGO, !ReadHook().isDeath && !IsActive(canvasResult));
-    if (DynamicMap* map = DynamicMap::Instance) {
-        SetActive(map->firstMainTrap, true);  // skipped once the generator has removed it
-        map->gameObject().SetActive(true);
-    }
+    ShowCourse(true);
     SetActive(deathObject1, true);
     SetActive(deathObject2, true);
     SetActive(canvasPlayer, false);
