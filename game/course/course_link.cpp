@@ -1,8 +1,8 @@
 // The course generator's side of game/flow/course_link.h.
 #include "game/flow/course_link.h"
 
+#include "game/core/object_util.h"
 #include "game/course/dynamic_map.h"
-#include "game/flow/object_util.h"
 
 namespace game {
 

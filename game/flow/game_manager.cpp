@@ -6,10 +6,10 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "game/core/keys.h"
+#include "game/core/object_util.h"
+#include "game/core/prefs.h"
 #include "game/flow/course_link.h"
-#include "game/flow/keys.h"
-#include "game/flow/object_util.h"
-#include "game/flow/prefs.h"
 #include "game/flow/throw_hook_link.h"
 #include "game/services/sound_manager.h"
 

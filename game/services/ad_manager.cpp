@@ -2,8 +2,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "game/flow/keys.h"
-#include "game/flow/prefs.h"
+#include "game/core/keys.h"
+#include "game/core/prefs.h"
 #include "game/services/controller_link.h"
 #include "game/services/single_instance.h"
 
