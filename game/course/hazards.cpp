@@ -4,14 +4,14 @@
 
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
+#include "game/core/keys.h"
+#include "game/core/object_util.h"
+#include "game/core/prefs.h"
+#include "game/core/scene_names.h"
 #include "game/course/main_camera.h"
 #include "game/effects/impact.h"
 #include "game/flow/game_manager.h"
-#include "game/flow/keys.h"
-#include "game/flow/object_util.h"
-#include "game/flow/prefs.h"
 #include "game/player/throw_hook.h"
-#include "game/scenes/scenes.h"
 #include "game/services/sound_manager.h"
 
 namespace game {

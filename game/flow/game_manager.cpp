@@ -6,10 +6,10 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
-#include "game/course/dynamic_map.h"
-#include "game/flow/keys.h"
-#include "game/flow/object_util.h"
-#include "game/flow/prefs.h"
+#include "game/core/keys.h"
+#include "game/core/object_util.h"
+#include "game/core/prefs.h"
+#include "game/flow/course_link.h"
 #include "game/flow/throw_hook_link.h"
 #include "game/services/sound_manager.h"
 
@@ -148,10 +148,7 @@ void GameManager::UpdateMainMenu() {
 
     SetParticleY(particle, 0.f);
     SetActive(pauseRunGO, false);
-    if (DynamicMap* map = DynamicMap::Instance) {
-        SetActive(map->firstMainTrap, false);
-        map->gameObject().SetActive(false);
-    }
+    ShowCourse(false);
     SetActive(deathObject1, false);
     SetActive(deathObject2, false);
 
@@ -201,10 +198,7 @@ void GameManager::UpdateInGame() {
     SetParticleY(particle, kParticleRunY);
     // The pause button only while there is a run to pause: not under the result panel.
     SetActive(pauseRunGO, !ReadHook().isDeath && !IsActive(canvasResult));
-    if (DynamicMap* map = DynamicMap::Instance) {
-        SetActive(map->firstMainTrap, true);  // skipped once the generator has removed it
-        map->gameObject().SetActive(true);
-    }
+    ShowCourse(true);
     SetActive(deathObject1, true);
     SetActive(deathObject2, true);
     SetActive(canvasPlayer, false);

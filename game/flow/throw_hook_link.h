@@ -1,5 +1,6 @@
-// The controller's few uses of the player's hook thrower, kept in one place. Every call is a
-// no-op (and ReadHook reports no player) while the scene has no hook thrower (ThrowHook::Instance
+// The controller's few uses of the player's hook thrower, kept in one place and declared here so
+// that flow/ needs nothing of player/ (defined with the thrower, in game/player/throw_hook_link.cpp).
+// Every call is a no-op (and ReadHook reports no player) while the scene has no hook thrower (ThrowHook::Instance
 // is set by its start-up, so not yet during creation-time set-ups).
 #pragma once
 

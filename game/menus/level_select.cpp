@@ -4,10 +4,10 @@
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphics.h"
+#include "game/core/keys.h"
+#include "game/core/object_util.h"
+#include "game/core/prefs.h"
 #include "game/flow/game_manager.h"
-#include "game/flow/keys.h"
-#include "game/flow/object_util.h"
-#include "game/flow/prefs.h"
 
 namespace game {
 

@@ -1,12 +1,12 @@
 // The handlers of the menu, pause and result buttons.
 #include "engine/core/runtime.h"
 #include "engine/ui/button.h"
+#include "game/core/keys.h"
+#include "game/core/object_util.h"
+#include "game/core/prefs.h"
+#include "game/core/scene_names.h"
 #include "game/flow/game_manager.h"
-#include "game/flow/keys.h"
-#include "game/flow/object_util.h"
-#include "game/flow/prefs.h"
 #include "game/flow/throw_hook_link.h"
-#include "game/scenes/scenes.h"
 #include "game/services/ad_manager.h"
 #include "game/services/google_play_service.h"
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "game/core/keys.h"
+#include "game/core/prefs.h"
+#include "game/core/stored_color.h"
 #include "game/flow/game_manager.h"
-#include "game/flow/keys.h"
-#include "game/flow/prefs.h"
-#include "game/flow/stored_color.h"
 
 namespace game {
 

@@ -3,10 +3,10 @@
 #include "engine/core/runtime.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/html_color.h"
+#include "game/core/keys.h"
+#include "game/core/object_util.h"
+#include "game/core/prefs.h"
 #include "game/flow/game_manager.h"
-#include "game/flow/keys.h"
-#include "game/flow/object_util.h"
-#include "game/flow/prefs.h"
 #include "game/services/sound_manager.h"
 
 namespace game {

@@ -1,16 +1,14 @@
-// The game's scenes, by name and build index.
+// The game's scene builders and their registration; the names and build indexes are in
+// game/core/scene_names.h.
 #pragma once
+
+#include "game/core/scene_names.h"
 
 namespace eng {
 class Runtime;
 }
 
 namespace game {
-
-inline constexpr int kBootScene = 0;        // "Boot"
-inline constexpr int kGameScene = 1;        // "LightScene"
-inline constexpr const char* kGameSceneName = "LightScene";
-inline constexpr const char* kTutorialSceneName = "Tutorial";
 
 // Registers Boot (0), LightScene (1) and Tutorial with the runtime.
 void RegisterScenes(eng::Runtime& rt);

@@ -2,9 +2,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "game/flow/game_manager.h"
-#include "game/flow/keys.h"
-#include "game/flow/prefs.h"
+#include "game/core/keys.h"
+#include "game/core/prefs.h"
+#include "game/services/controller_link.h"
 #include "game/services/single_instance.h"
 
 namespace game {
@@ -93,10 +93,9 @@ void AdManager::OnRewardBasedVideoAdFailedToLoad(eng::RewardedVideoAd&, const en
 
 void AdManager::OnRewardBasedVideoAdRewarded(eng::RewardedVideoAd&, const eng::AdRewardArgs&) {
     isPaused = false;
-    GameManager* gm = GameManager::Instance;
     if (prefs::GetInt(keys::VideoAdRewarded) == 1) {
         prefs::AddInt(keys::TotalDiamonds, kRewardDiamonds);
-        if (gm) gameObject().StartRoutine(gm->ShowTradeDiamonds(kRewardDiamonds));
+        ShowDiamondsGained(gameObject(), kRewardDiamonds);
         return;
     }
     continuePending_ = true;
@@ -107,7 +106,7 @@ void AdManager::Update() {
     continuePending_ = false;
     // The continue brings the player back only when a death is waiting for it; a reward that
     // arrives later (the run resumed, the scene reloaded) does nothing.
-    if (GameManager* gm = GameManager::Instance) gm->ContinueFromResult();
+    ContinueRunAfterReward();
 }
 
 }  // namespace game

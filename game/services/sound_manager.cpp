@@ -4,8 +4,8 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
-#include "game/flow/keys.h"
-#include "game/flow/prefs.h"
+#include "game/core/keys.h"
+#include "game/core/prefs.h"
 #include "game/services/single_instance.h"
 
 namespace game {

@@ -8,9 +8,9 @@
 #include <new>
 
 #include "engine/core/random.h"
-#include "game/player/autoplayer.h"
 #include "engine/render/camera.h"
-#include "game/flow/keys.h"
+#include "game/core/keys.h"
+#include "game/player/autoplayer.h"
 #include "game/player/throw_hook.h"
 #include "scenes/scene_fixture.h"
 

@@ -55,12 +55,12 @@ TEST_F(GameManagerTest, EndlessSpeedRampHasInclusiveBoundsAndStopsForDeathAndTut
         // Level mode leaves the scene's speed alone until a level is chosen.
         {241, false, false, 1, 0.25f},
     };
-    configure = [](GameManager& g) { g.speedGame = 0.25f; };
     for (const Case& c : cases) {
         SCOPED_TRACE("distance " + std::to_string(c.distance) + (c.dead ? " dead" : "") +
                      (c.tutorial ? " tutorial" : "") + " endless=" + std::to_string(c.endless));
         prefs::SetInt(keys::Endless, c.endless);
         Load(c.tutorial ? game::kTutorialSceneName : game::kGameSceneName);
+        gm().speedGame = 0.25f;
         hook().distance = c.distance;
         hook().isDeath = c.dead;
         Step();
@@ -69,8 +69,7 @@ TEST_F(GameManagerTest, EndlessSpeedRampHasInclusiveBoundsAndStopsForDeathAndTut
 }
 
 TEST_F(GameManagerTest, OpeningRopeIsThrownAboveAndAheadInTheFirstFrame) {
-    configure = [](GameManager& g) { g.statusGame = Status::BeforeStart; };
-    Load();
+    SceneTest::Load(game::kGameSceneName);  // before the opening frame
     eng::Camera::main()->orthographicSize = 5.f;
     eng::GameObject& prefab = rt.CreateTemplate("hook");
     prefab.AddComponent<game::RopeScript>().SetEnabled(false);
@@ -81,9 +80,12 @@ TEST_F(GameManagerTest, OpeningRopeIsThrownAboveAndAheadInTheFirstFrame) {
     EXPECT_EQ(gm().statusGame, Status::Start);
     EXPECT_EQ(cameraSize(), 3.f);
     ASSERT_EQ(hook().count, 1);
+    // From where the frame's physics step left the falling player.
+    const eng::Vec3 from = hook().transform().position();
+    EXPECT_NEAR(from.y, -2.f, 0.01f);
     const eng::Vec2 aim = hook().curHook->GetComponent<game::RopeScript>()->destiny;
-    EXPECT_NEAR(aim.x, 1.75f, 1e-5f);
-    EXPECT_NEAR(aim.y, 0.15f, 1e-5f);
+    EXPECT_NEAR(aim.x, from.x + 0.75f, 1e-5f);
+    EXPECT_NEAR(aim.y, from.y + 2.15f, 1e-5f);
     Step();
     EXPECT_EQ(hook().count, 1);  // once
 }
@@ -190,6 +192,7 @@ TEST_F(GameManagerTest, LosingFocusPausesOnlyARunningUnpausedRun) {
 TEST_F(GameManagerTest, GameplayTransitionSwitchesPanelsAtOnceAndZoomsOverTwoRealSeconds) {
     Load();
     Step();
+    const eng::Vec3 particleAt = gm().particle->transform().localPosition();
     gm().ButtonClickEndlessMode();
     EXPECT_EQ(gm().statusGame, Status::InGame);
     EXPECT_FALSE(Shown(gm().canvasMainMenu));
@@ -214,16 +217,22 @@ TEST_F(GameManagerTest, GameplayTransitionSwitchesPanelsAtOnceAndZoomsOverTwoRea
     EXPECT_LT(sizes.back(), 5.6f);  // not snapped to the end
     EXPECT_GT(sizes.back(), 5.57f);
     EXPECT_EQ(rt.routineCount(), 0u);
+    // The background grows from its scale for the menu to the one for the run (0.57 to 1.00 for
+    // most pictures), a frame short of the end.
     const eng::Vec3 scale = gm().background->transform().localScale();
-    EXPECT_NEAR(scale.x, 2.f, 0.01f);
-    EXPECT_NEAR(scale.y, 3.f, 0.02f);
-    EXPECT_EQ(scale.z, -5.f);
+    const eng::Vec3 from = gm().beforeScaleBackground, to = gm().afterScaleBackground;
+    ASSERT_GT(to.x - from.x, 0.3f);
+    EXPECT_NEAR(scale.x, to.x, 0.01f);
+    EXPECT_NEAR(scale.y, to.y, 0.01f);
+    EXPECT_LT(scale.x, to.x);
+    EXPECT_EQ(scale.z, GameManager::kBackgroundZ);
 
     EXPECT_TRUE(Shown(gm().deathObject1));
     EXPECT_TRUE(Shown(gm().deathObject2));
     EXPECT_FALSE(Shown(gm().canvasPlayer));
     EXPECT_FALSE(gm().isMainMenu);
-    EXPECT_EQ(gm().particle->transform().localPosition(), (eng::Vec3{1.f, -4.154076f, 3.f}));
+    EXPECT_EQ(gm().particle->transform().localPosition(),
+              (eng::Vec3{particleAt.x, GameManager::kParticleRunY, particleAt.z}));
 }
 
 TEST_F(GameManagerTest, TutorialOpensWithItsZoomAndShowsTheTextsOfItsStep) {
@@ -235,11 +244,11 @@ TEST_F(GameManagerTest, TutorialOpensWithItsZoomAndShowsTheTextsOfItsStep) {
     EXPECT_EQ(gm().tutorialText1->text, "step 1");
     EXPECT_EQ(gm().tutorialText2->text, "Tap anywhere");
     EXPECT_FALSE(gm().isMainMenu);
-    EXPECT_TRUE(Shown(gm().canvasMainMenu));  // the tutorial's zoom switches no panel
 
     Step(130);
     EXPECT_LT(cameraSize(), 4.6f);
     EXPECT_GT(cameraSize(), 4.57f);
+    EXPECT_EQ(gm().statusGame, Status::Tutorial);  // the tutorial's zoom starts no run
 
     gm().statusTutorial = GameManager::StatusTutorial::Step2;
     Step();
@@ -260,7 +269,7 @@ TEST_F(GameManagerTest, ResumeRequestsStartARunInTheFirstMenuFrame) {
         int endless;
         int levelReplay;
         Status status;
-        const char* name;  // shown name of the run, "" for none
+        const char* name;  // shown name of the run, nullptr: no run, the name as the scene shows it
         float distance;
         int levelReplayAfter;
     };
@@ -268,7 +277,7 @@ TEST_F(GameManagerTest, ResumeRequestsStartARunInTheFirstMenuFrame) {
         {"Replay", "", 0, 0, Status::InGame, "Endless", 1e14f, 0},
         {"Replay", "", 1, 7, Status::InGame, "Level 7", 80.f, 7},
         {"", "NextGame", 1, 4, Status::InGame, "Level 5", 60.f, 5},
-        {"replay", "NextGame ", 0, 4, Status::Start, "", 0.f, 4},  // only the exact literal counts
+        {"replay", "NextGame ", 0, 4, Status::Start, nullptr, 0.f, 4},  // only the exact literal counts
         // A hand-edited level number plays the nearest level, without overflowing on the way.
         {"Replay", "", 1, INT_MAX, Status::InGame, "Level 21474835", 214748360.f, 21474835},
         {"", "NextGame", 1, INT_MAX, Status::InGame, "Level 21474835", 214748360.f, 21474835},
@@ -281,9 +290,10 @@ TEST_F(GameManagerTest, ResumeRequestsStartARunInTheFirstMenuFrame) {
         prefs::SetInt(keys::Endless, c.endless);
         prefs::SetInt(keys::LevelReplay, c.levelReplay);
         Load();
+        const std::string builtName = gm().textNameLevel->text;
         Step();
         EXPECT_EQ(gm().statusGame, c.status);
-        EXPECT_EQ(gm().textNameLevel->text, c.name);
+        EXPECT_EQ(gm().textNameLevel->text, c.name ? c.name : builtName);
         EXPECT_EQ(gm().distanceGame, c.distance);
         EXPECT_EQ(prefs::GetInt(keys::LevelReplay), c.levelReplayAfter);
         EXPECT_FALSE(Shown(gm().canvasSelectionMode));
@@ -304,14 +314,14 @@ TEST_F(GameManagerTest, ReloadingHandlersCarryTheirRequestIntoTheNewScene) {
 
     const eng::Ref<GameManager> before = &gm();
     gm().ButtonClickNextLevel();
-    Step(2);  // the load happens at the end of the first frame
+    Step(3);  // loaded at the end of the first frame; the new scene opens, then starts the run
     ASSERT_FALSE(before);
     EXPECT_EQ(gm().textNameLevel->text, "Level 5");
     EXPECT_EQ(prefs::GetString(keys::NextGame), "NextGame");
     EXPECT_EQ(prefs::GetString(keys::Replay), "");
 
     gm().ButtonClickReplay();
-    Step(2);
+    Step(3);
     EXPECT_EQ(gm().statusGame, Status::InGame);
     EXPECT_EQ(gm().textNameLevel->text, "Level 5");
     EXPECT_EQ(prefs::GetString(keys::NextGame), "");
@@ -319,7 +329,7 @@ TEST_F(GameManagerTest, ReloadingHandlersCarryTheirRequestIntoTheNewScene) {
     Back();
     ASSERT_EQ(eng::Time::timeScale(), 0.f);
     gm().ButtonClickHome();
-    Step(2);
+    Step(3);
     EXPECT_EQ(gm().statusGame, Status::Start);
     EXPECT_EQ(eng::Time::timeScale(), 1.f);
     EXPECT_EQ(prefs::GetString(keys::Replay), "");

@@ -10,8 +10,8 @@
 #include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "game/flow/game_manager.h"
-#include "game/flow/keys.h"
-#include "game/flow/prefs.h"
+#include "game/core/keys.h"
+#include "game/core/prefs.h"
 #include "game/player/autoplayer.h"
 #include "scenes/scene_fixture.h"
 

@@ -7,9 +7,9 @@
 
 #include "engine/ui/button.h"
 #include "engine/ui/graphics.h"
+#include "game/core/keys.h"
+#include "game/core/prefs.h"
 #include "game/course/dynamic_map.h"
-#include "game/flow/keys.h"
-#include "game/flow/prefs.h"
 #include "game/scenes/panels.h"
 #include "player_fixture.h"
 

@@ -4,8 +4,8 @@
 
 #include "engine/ui/graphics.h"
 #include "engine/ui/html_color.h"
-#include "game/flow/keys.h"
-#include "game/flow/prefs.h"
+#include "game/core/keys.h"
+#include "game/core/prefs.h"
 #include "player_fixture.h"
 
 namespace game::testing {

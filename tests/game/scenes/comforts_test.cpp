@@ -8,8 +8,8 @@
 #include "engine/core/runtime.h"
 #include "engine/store/store.h"
 #include "engine/ui/graphics.h"
+#include "game/core/keys.h"
 #include "game/flow/game_manager.h"
-#include "game/flow/keys.h"
 #include "game/player/throw_hook.h"
 #include "scene_fixture.h"
 

@@ -16,7 +16,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/graphics.h"
 #include "game/effects/impact.h"
-#include "game/flow/keys.h"
+#include "game/core/keys.h"
 #include "game/player/throw_hook.h"
 #include "game/services/sound_manager.h"
 #include "scene_fixture.h"

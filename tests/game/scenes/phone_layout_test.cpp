@@ -10,7 +10,7 @@
 #include "engine/store/store.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
-#include "game/flow/keys.h"
+#include "game/core/keys.h"
 #include "scene_fixture.h"
 
 namespace scenetest {

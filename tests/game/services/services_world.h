@@ -1,5 +1,5 @@
-// The controller's test scene (flow/flow_world.h) with the two service fronts in it and the
-// desktop stand-ins of the two platforms linked after the input, as the app links them.
+// The game scene (flow/flow_world.h), whose two service fronts talk to the desktop stand-ins of
+// the two platforms, linked after the other subsystems as the app links them.
 #pragma once
 
 #include <optional>
@@ -7,7 +7,6 @@
 #include "engine/services/local_game_services.h"
 #include "engine/services/local_rewarded_video.h"
 #include "flow/flow_world.h"
-#include "game/scenes/service_parts.h"
 #include "game/services/ad_manager.h"
 #include "game/services/google_play_service.h"
 #include "game/services/services_account.h"
@@ -26,20 +25,14 @@ protected:
     using Services = eng::LocalGameServices::Mode;
 
     void Start(Ads ads = Ads::Watch, Services services = Services::Online) {
-        FlowWorld::SetUp();
         Platforms::ads.emplace(ads);
         Platforms::services.emplace(services, game::ServicesCatalogue(), std::filesystem::path());
         rt.AddSubsystem(&*Platforms::ads);
         rt.AddSubsystem(&*Platforms::services);
-        configure = [](GameManagerRef gm) { game::parts::BuildServiceFronts(gm.runtime()); };
         eng::Log::ClearLines();
         Load();
         Step();
     }
-    void SetUp() override {}  // each test starts with the modes it needs
-    void TearDown() override { FlowWorld::TearDown(); }
-
-    using GameManagerRef = game::GameManager&;
     eng::LocalRewardedVideo& ads() { return *Platforms::ads; }
     eng::LocalGameServices& platform() { return *Platforms::services; }
     static game::AdManager& adManager() { return *game::AdManager::Instance; }

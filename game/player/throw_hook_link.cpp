@@ -1,3 +1,4 @@
+// The hook thrower's side of game/flow/throw_hook_link.h.
 #include "game/flow/throw_hook_link.h"
 
 #include "game/player/throw_hook.h"

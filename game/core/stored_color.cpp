@@ -1,9 +1,9 @@
-#include "game/flow/stored_color.h"
+#include "game/core/stored_color.h"
 
 #include <string>
 
 #include "engine/ui/html_color.h"
-#include "game/flow/prefs.h"
+#include "game/core/prefs.h"
 
 namespace game {
 

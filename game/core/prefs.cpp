@@ -1,4 +1,4 @@
-#include "game/flow/prefs.h"
+#include "game/core/prefs.h"
 
 #include <algorithm>
 #include <limits>
