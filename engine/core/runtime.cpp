@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <string>
-#include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/store/store.h"
@@ -13,8 +12,8 @@ namespace eng {
 namespace {
 Runtime* g_current = nullptr;
 
-// Template id → clone id, alive only while Runtime::Clone copies components.
-thread_local std::unordered_map<uint64_t, ObjectId>* g_cloneMap = nullptr;
+// Template id → clone id, sorted by template id, alive only while Runtime::Clone copies components.
+thread_local const std::vector<std::pair<uint64_t, ObjectId>>* g_cloneMap = nullptr;
 
 uint64_t Key(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
 
@@ -25,8 +24,10 @@ constexpr double kTimeSlack = 1e-9;
 namespace detail {
 bool RemapForClone(ObjectId& id) {
     if (!g_cloneMap) return false;
-    auto it = g_cloneMap->find(Key(id));
-    if (it == g_cloneMap->end()) return false;
+    const uint64_t key = Key(id);
+    auto it = std::lower_bound(g_cloneMap->begin(), g_cloneMap->end(), key,
+                               [](const std::pair<uint64_t, ObjectId>& e, uint64_t k) { return e.first < k; });
+    if (it == g_cloneMap->end() || it->first != key) return false;
     id = it->second;
     return true;
 }
@@ -170,8 +171,13 @@ GameObject& Runtime::Clone(const GameObject& source) {
 }
 
 GameObject& Runtime::Clone(const GameObject& source, Vec3 position, float rotationDegrees, GameObject* parent) {
-    std::unordered_map<uint64_t, ObjectId> map;
-    std::vector<std::pair<const GameObject*, GameObject*>> pairs;
+    // The lists are the runtime's, lent out while this clone runs (a clone made by an Awake below
+    // finds them empty): a clone allocates for its objects and components only.
+    CloneLists lists = std::move(cloneLists_);
+    auto& map = lists.map;
+    auto& pairs = lists.pairs;
+    map.clear();
+    pairs.clear();
     ++buildDepth_;
 
     // Pass 1: the hierarchy, so that every reference into it can be remapped in pass 2.
@@ -183,7 +189,7 @@ GameObject& Runtime::Clone(const GameObject& source, Vec3 position, float rotati
         dst.transform_.localPosition_ = src.transform_.localPosition_;
         dst.transform_.localRotation_ = src.transform_.localRotation_;
         dst.transform_.localScale_ = src.transform_.localScale_;
-        map[Key(src.id())] = dst.id();
+        map.emplace_back(Key(src.id()), dst.id());
         pairs.emplace_back(&src, &dst);
         for (ObjectId childId : src.transform_.children_)
             if (GameObject* child = Resolve(childId)) self(self, *child, &dst);
@@ -201,6 +207,7 @@ GameObject& Runtime::Clone(const GameObject& source, Vec3 position, float rotati
     }
 
     // Pass 2: components, copied with the remapping active.
+    std::sort(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     g_cloneMap = &map;
     detail::g_cloning = true;
     for (auto& [src, dst] : pairs)
@@ -214,10 +221,18 @@ GameObject& Runtime::Clone(const GameObject& source, Vec3 position, float rotati
 
     --buildDepth_;
     if (buildDepth_ == 0) {
-        std::vector<ObjectId> ids;
+        std::vector<ObjectId> ids = std::move(lists.awaken);
+        ids.clear();
         ids.swap(deferredAwake_);
+        cloneLists_ = std::move(lists);
         for (ObjectId id : ids)
             if (GameObject* o = Resolve(id); o && o->activeInHierarchy()) Awaken(*o);
+        if (cloneLists_.awaken.capacity() < ids.capacity()) {
+            ids.clear();
+            cloneLists_.awaken = std::move(ids);
+        }
+    } else {
+        cloneLists_ = std::move(lists);
     }
     return root;
 }

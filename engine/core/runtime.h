@@ -241,6 +241,12 @@ private:
     std::vector<RoutineEntry> routines_;
     int buildDepth_ = 0;               // >0 while a scene builds or a clone copies
     std::vector<ObjectId> deferredAwake_;
+    struct CloneLists {  // Clone's working lists, kept for their capacity
+        std::vector<std::pair<uint64_t, ObjectId>> map;  // template id → clone id
+        std::vector<std::pair<const GameObject*, GameObject*>> pairs;
+        std::vector<ObjectId> awaken;
+    };
+    CloneLists cloneLists_;
     std::vector<SceneEntry> scenes_;
     const SceneEntry* pendingLoad_ = nullptr;
     std::string activeScene_;
