@@ -1,6 +1,7 @@
 // The handlers of the menu, pause and result buttons.
 #include "engine/core/runtime.h"
 #include "engine/ui/button.h"
+#include "game/effects/impact.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/keys.h"
 #include "game/flow/object_util.h"
@@ -81,6 +82,8 @@ void GameManager::ButtonClickContinueDiamonds() {
     const int purse = prefs::GetInt(keys::TotalDiamonds);
     if (purse < kContinuePrice) {
         ClickWrong();
+        // The run's purse (over the result panel) shakes red: it holds too little.
+        if (eng::Text* t = textTotalDiamonds.get()) effects::Refused(t->transform().parent());
         return;
     }
     ClickRight();

@@ -3,10 +3,12 @@
 #include "engine/core/runtime.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/html_color.h"
+#include "game/effects/impact.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/keys.h"
 #include "game/flow/object_util.h"
 #include "game/flow/prefs.h"
+#include "game/menus/shop_display.h"
 #include "game/services/sound_manager.h"
 
 namespace game {
@@ -130,6 +132,9 @@ void ShopManager::ClickBuy(eng::Button& button, const std::string& codeColor) {
 
     if (prefs::GetInt(keys::TotalDiamonds) < kPrice) {
         ClickWrong();
+        // The shop's purse shakes red: it holds too little.
+        if (const PurseText* purse = gameObject().GetComponentInChildren<PurseText>(true))
+            effects::Refused(&purse->gameObject());
         return;
     }
     ClickRight();

@@ -26,6 +26,9 @@ public:
     static constexpr std::string_view m_RewardAdId1 = "hookrun-rewarded-continue";
     static constexpr std::string_view m_RewardAdId2 = "hookrun-rewarded-diamonds";
     static constexpr int kRewardDiamonds = 100;  // the service's own reward amount is ignored
+    // What the player is told when a video brings nothing.
+    static constexpr std::string_view kNoVideoText = "No video right now";
+    static constexpr std::string_view kClosedEarlyText = "Closed early: no reward";
 
     // The service's one handle, taken before the manager's first frame; null without a service.
     static inline eng::RewardedVideoAd* m_RewardBasedVideoAd = nullptr;
@@ -55,8 +58,9 @@ private:
 
     // Subscriptions to m_RewardBasedVideoAd, dropped when the manager goes.
     struct Tokens {
-        uint64_t loaded = 0, opening = 0, rewarded = 0, failed = 0;
+        uint64_t loaded = 0, opening = 0, rewarded = 0, failed = 0, closed = 0;
     } tokens_;
+    bool awaitingReward_ = false;  // a video opened and has not rewarded yet
 };
 
 }  // namespace game
