@@ -502,9 +502,9 @@ eng::GameObject& BuildDiamondNotice(eng::Runtime& rt) {
                                        "TextAmount", "0", 60, pal::kYellow);
     badge.SetActive(false);
 
-    // The message plate ("No video right now"), lower in the middle, clear of the purse notice
-    // and of the panels' titles.
-    eng::GameObject& toast = MakeGroup(rt, canvas, "Toast", {540.f, 1180.f, 820.f, 130.f, Pin::Center});
+    // The message plate ("No video right now"), low in the middle: on the result panel it covers
+    // the CONTINUE control, spent by the time a video is asked for, and leaves the offer readable.
+    eng::GameObject& toast = MakeGroup(rt, canvas, "Toast", {540.f, 1380.f, 820.f, 130.f, Pin::Center});
     MakeImage(rt, toast, "Plate", {410.f, 65.f, 820.f, 130.f}, "button", WithAlpha(pal::kWhite, 0.95f))
         .gameObject()
         .SetActive(false);
