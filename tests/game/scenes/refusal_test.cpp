@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
 #include <string>
 
 #include "engine/render/camera.h"
@@ -19,10 +18,7 @@ namespace {
 class Refusal : public scenetest::SceneTest {
 protected:
     void SetUp() override {
-        physics.SetScreenToWorld([](eng::Vec2 screen) -> std::optional<eng::Vec2> {
-            const eng::Vec3 p = eng::Camera::main()->ScreenToWorldPoint({screen.x, screen.y, 0.f});
-            return eng::Vec2{p.x, p.y};
-        });
+        PressesReachTheWorld();
         store.SetString(game::keys::Tutorial, "OK");
         Load(game::kGameSceneName);
         Step(2);
@@ -31,13 +27,6 @@ protected:
         Click("ButtonClickPlay");
         Click("ButtonClickEndlessMode");
         Step(125);
-    }
-    void WorldTap(float x, float y) {
-        const eng::Vec3 p = eng::Camera::main()->WorldToScreenPoint({x, y, 0.f});
-        input.QueueButton(eng::PointerButton::Primary, true, {p.x, p.y});
-        Step();
-        input.QueueButton(eng::PointerButton::Primary, false, {p.x, p.y});
-        Step();
     }
     eng::GameObject& Named(const std::string& path) {
         eng::GameObject* found = nullptr;
