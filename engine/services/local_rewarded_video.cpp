@@ -75,7 +75,7 @@ void LocalRewardedVideo::OnInputPhase(Runtime& rt) {
             CloseVideo();
         } else if (watched + kClockSlack >= kCountdownSeconds) {
             PostRewarded({kRewardType, 1.0});
-            card_.Close();
+            CloseVideo();
         } else {
             UpdateCountdown();
         }
@@ -85,7 +85,11 @@ void LocalRewardedVideo::OnInputPhase(Runtime& rt) {
 
 void LocalRewardedVideo::OnComponentRemoved(Component& c) { card_.Forget(c); }
 
-void LocalRewardedVideo::CloseVideo() { card_.Close(); }
+void LocalRewardedVideo::CloseVideo() {
+    if (!card_.open()) return;
+    card_.Close();
+    PostClosed();
+}
 
 void LocalRewardedVideo::UpdateCountdown() {
     if (Text* t = countdown_.get()) {

@@ -19,5 +19,8 @@ void RewardedVideoAd::PostRewarded(AdRewardArgs reward) {
 void RewardedVideoAd::PostFailedToLoad(AdFailedArgs why) {
     answers_.Post([this, w = std::move(why)] { OnAdFailedToLoad.Raise(*this, w); });
 }
+void RewardedVideoAd::PostClosed() {
+    answers_.Post([this] { OnAdClosed.Raise(*this, AdEventArgs{}); });
+}
 
 }  // namespace eng

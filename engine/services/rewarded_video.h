@@ -48,6 +48,8 @@ public:
     ServiceEvent<RewardedVideoAd&, const AdEventArgs&> OnAdOpening;
     ServiceEvent<RewardedVideoAd&, const AdRewardArgs&> OnAdRewarded;
     ServiceEvent<RewardedVideoAd&, const AdFailedArgs&> OnAdFailedToLoad;
+    // The shown video went away, watched to its end (after OnAdRewarded) or closed before it.
+    ServiceEvent<RewardedVideoAd&, const AdEventArgs&> OnAdClosed;
 
     // Drains the answers: implementations that override this call it.
     void OnInputPhase(Runtime&) override { answers_.Drain(); }
@@ -58,6 +60,7 @@ protected:
     void PostOpening();
     void PostRewarded(AdRewardArgs reward);
     void PostFailedToLoad(AdFailedArgs why);
+    void PostClosed();
 
 private:
     ServiceQueue answers_;

@@ -16,8 +16,8 @@ class Button : public ComponentOf<Button> {
 public:
     static constexpr std::string_view kTypeName = "Button";
 
-    // false: presses are taken (the button still covers what lies under it) but nothing fires,
-    // and the target graphic is drawn dimmed.
+    // false: presses are taken (the button still covers what lies under it) but nothing fires
+    // (only the refused listeners), and the button is drawn dimmed with everything on it.
     bool interactable = true;
     // The image that shows the disabled and pressed looks; set at Awake to the Image on the
     // same object when left null.
@@ -32,6 +32,9 @@ public:
     // Listeners run in the order added, inside the frame's press phase (after physics, before
     // Update). A listener may add or remove listeners; the change applies from the next click.
     void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+    // Run instead when a click lands on the button while it is not interactable (a locked level
+    // can answer that it is locked). In the press phase too.
+    void AddRefusedListener(std::function<void()> listener) { refused_.push_back(std::move(listener)); }
     void RemoveAllListeners() { listeners_.clear(); }
     int listenerCount() const { return static_cast<int>(listeners_.size()); }
 
@@ -50,8 +53,10 @@ public:
 private:
     friend class UISystem;
     void Fire();
+    void FireRefused();
 
     std::vector<std::function<void()>> listeners_;
+    std::vector<std::function<void()>> refused_;
 };
 
 }  // namespace eng

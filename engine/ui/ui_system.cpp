@@ -101,6 +101,12 @@ void Button::Fire() {
         if (l) l();
 }
 
+void Button::FireRefused() {
+    const std::vector<std::function<void()>> listeners = refused_;
+    for (const auto& l : listeners)
+        if (l) l();
+}
+
 bool Button::PointerTakenThisFrame() {
     const Runtime* rt = Runtime::Current();
     const UISystem* ui = rt ? rt->GetSubsystem<UISystem>() : nullptr;
@@ -270,6 +276,7 @@ void UISystem::OnFrontPressPhase(Runtime& rt) {
         Component* hit = HitTest(in->primaryDownPosition());
         Button* b = ButtonOn(hit);
         pressed_ = b && b->interactable ? b : nullptr;
+        refusedPress_ = b && !b->interactable ? b : nullptr;
         heldOnButton_ = b != nullptr;
         pointerTaken_ = pointerTaken_ || heldOnButton_;
         // Whatever the UI draws there covers the world: a button, a panel, a modal's shade.
@@ -280,6 +287,11 @@ void UISystem::OnFrontPressPhase(Runtime& rt) {
         heldOnButton_ = false;
         Button* b = pressed_.get();
         pressed_ = nullptr;
+        if (Button* r = refusedPress_.get()) {
+            refusedPress_ = nullptr;
+            // A whole click on a button that cannot be used: it may answer so.
+            if (!r->interactable && r->isActiveAndEnabled() && ButtonAt(pointer_) == r) r->FireRefused();
+        }
         if (!b) return;
         // Still shown, enabled, interactable, and the release lands on it (not covered).
         if (b->interactable && b->isActiveAndEnabled() && ButtonAt(pointer_) == b) b->Fire();
@@ -486,14 +498,15 @@ void UISystem::Draw(const DrawTarget& t) {
     Button* pressed = pressed_.get();
     showPressed_ = pressed && held_ && ButtonAt(pointer_) == pressed;
     tints_.clear();
+    dimmed_.clear();
     for (const Button* b : buttons_) {
         if (!b->isActiveAndEnabled()) continue;
+        if (!b->interactable) {
+            dimmed_.push_back(&b->gameObject());  // the graphic, its label and its icon alike
+            continue;
+        }
         const Image* g = b->graphic();
-        if (!g) continue;
-        if (!b->interactable)
-            tints_.push_back({g, kDisabledTint});
-        else if (showPressed_ && b == pressed)
-            tints_.push_back({g, kPressedTint});
+        if (g && showPressed_ && b == pressed) tints_.push_back({g, kPressedTint});
     }
 
     Walk(space, true, [&](const GameObject& o, const ui::Frame& f, GroupLook look) {
@@ -501,23 +514,32 @@ void UISystem::Draw(const DrawTarget& t) {
         const ui::Rect screen = space.ToScreen(f.CanvasRect());
         // Size at scale 1: what textures are rasterized at, so scale animations cost nothing.
         const ui::Rect unscaled{0.f, 0.f, f.rect.w * space.scale, f.rect.h * space.scale};
+        const bool dim = Dimmed(o);
         for (const auto& c : o.components()) {
             if (!c || !c->enabled()) continue;
             if (auto* img = ComponentCast<const Image>(c.get())) {
-                DrawImage(*img, screen, unscaled, look.alpha, t);
+                DrawImage(*img, screen, unscaled, look.alpha, t, dim);
             } else if (auto* txt = ComponentCast<const Text>(c.get())) {
-                DrawText(*txt, screen, unscaled, f.toCanvas.scale, space.scale, look.alpha, t);
+                DrawText(*txt, screen, unscaled, f.toCanvas.scale, space.scale, look.alpha, t, dim);
             }
         }
     });
 }
 
+bool UISystem::Dimmed(const GameObject& o) const {
+    if (dimmed_.empty()) return false;
+    for (const GameObject* g = &o; g && !g->GetComponent<Canvas>(); g = g->transform().parent())
+        if (std::find(dimmed_.begin(), dimmed_.end(), g) != dimmed_.end()) return true;
+    return false;
+}
+
 void UISystem::DrawImage(const Image& img, const ui::Rect& screen, const ui::Rect& unscaled, float alpha,
-                         const DrawTarget& t) {
+                         const DrawTarget& t, bool dim) {
     Color c = img.color;
     c.a *= alpha;
     for (const Tint& tint : tints_)
         if (tint.image == &img) c = Multiply(c, tint.tint);
+    if (dim) c = Multiply(c, kDisabledTint);
     const uint8_t a = Byte(c.a);
     if (a == 0 || screen.w <= 0.f || screen.h <= 0.f) return;
 
@@ -551,7 +573,7 @@ void UISystem::DrawImage(const Image& img, const ui::Rect& screen, const ui::Rec
 }
 
 void UISystem::DrawText(const Text& txt, const ui::Rect& screen, const ui::Rect& unscaled, Vec2 scale,
-                        float canvasScale, float alpha, const DrawTarget& t) {
+                        float canvasScale, float alpha, const DrawTarget& t, bool dim) {
     const float ps = t.pixelScale > 0.f ? t.pixelScale : 1.f;
     const int pixelSize = std::clamp(static_cast<int>(std::lround(txt.fontSize * canvasScale * ps)), 1, kMaxFontPixels);
     const int wrapWidth = txt.wrap ? std::max(1, static_cast<int>(std::lround(unscaled.w * ps))) : 0;
@@ -576,7 +598,10 @@ void UISystem::DrawText(const Text& txt, const ui::Rect& screen, const ui::Rect&
         pic.fontGeneration = fontGeneration_;
         Rasterize(txt, pic, t.renderer);
     }
-    const uint8_t a = Byte(txt.color.a * alpha);
+    // Dimmed by the texture's modulation: the picture itself is the same, nothing is made anew.
+    const Color shade{1.f, 1.f, 1.f, txt.color.a * alpha};
+    const Color look = dim ? Multiply(shade, kDisabledTint) : shade;
+    const uint8_t a = Byte(look.a);
     if (!pic.texture || a == 0) return;
 
     const float kx = std::fabs(scale.x) / ps, ky = std::fabs(scale.y) / ps;  // output → screen pixels
@@ -585,6 +610,7 @@ void UISystem::DrawText(const Text& txt, const ui::Rect& screen, const ui::Rect&
     const float x = hz == 0 ? screen.x : hz == 1 ? screen.x + (screen.w - w) * 0.5f : screen.x + screen.w - w;
     const float y = vt == 0 ? screen.y : vt == 1 ? screen.y + (screen.h - h) * 0.5f : screen.y + screen.h - h;
     const SDL_FRect d{x + pic.inkX * kx, y + pic.inkY * ky, pic.inkW * kx, pic.inkH * ky};
+    SDL_SetTextureColorMod(pic.texture, Byte(look.r), Byte(look.g), Byte(look.b));
     SDL_SetTextureAlphaMod(pic.texture, a);
     SDL_RenderCopyF(t.renderer, pic.texture, nullptr, &d);
 }

@@ -47,7 +47,7 @@ public:
     static constexpr const char* kDefaultFontPattern = "sans-serif:bold";
     static constexpr float kPressedShrink = 0.96f;  // size factor of a held button's subtree
     static constexpr Color kPressedTint{0.80f, 0.80f, 0.80f, 1.f};   // multiplies the target graphic
-    static constexpr Color kDisabledTint{0.70f, 0.70f, 0.70f, 0.55f};
+    static constexpr Color kDisabledTint{0.70f, 0.70f, 0.70f, 0.55f};  // the button and all on it
 
     // With a RenderSystem the UI takes its picture size from it and draws in its overlay; the
     // RenderSystem must outlive this object (construct it first). Without one (tests, tools) the picture size comes
@@ -140,10 +140,13 @@ private:
     void Walk(const ui::CanvasSpace& space, bool pressedLook, F&& visit) const;
     template <class F>
     void WalkObject(const GameObject& o, const ui::Frame& f, GroupLook look, bool pressedLook, F& visit) const;
+    // `alpha`: the fade of the groups it is in; `dim`: on a button that is not interactable (the
+    // disabled look).
     void DrawImage(const Image& img, const ui::Rect& screen, const ui::Rect& unscaled, float alpha,
-                   const DrawTarget& t);
+                   const DrawTarget& t, bool dim);
     void DrawText(const Text& txt, const ui::Rect& screen, const ui::Rect& unscaled, Vec2 scale, float canvasScale,
-                  float alpha, const DrawTarget& t);
+                  float alpha, const DrawTarget& t, bool dim);
+    bool Dimmed(const GameObject& o) const;  // o is, or is on, a shown button that is not interactable
     void Rasterize(const Text& txt, TextPicture& pic, SDL_Renderer* renderer);
     TTF_Font* FontAt(int pixelSize);
     void CloseFonts();
@@ -168,6 +171,7 @@ private:
     SDL_Renderer* lastRenderer_ = nullptr;
     uint64_t rasterizations_ = 0;
     std::vector<Tint> tints_;  // rebuilt every draw
+    std::vector<const GameObject*> dimmed_;  // objects of non-interactable buttons, rebuilt every draw
 
     // Font.
     std::string fontPattern_ = kDefaultFontPattern;
@@ -178,6 +182,7 @@ private:
 
     // Press tracking.
     Ref<Button> pressed_;
+    Ref<Button> refusedPress_;  // a press that went down on a button that is not interactable
     bool held_ = false;
     bool heldOnButton_ = false;  // the press being held went down on a button
     bool pointerTaken_ = false;  // this frame

@@ -5,6 +5,7 @@
 #include "game/core/object_util.h"
 #include "game/core/prefs.h"
 #include "game/core/scene_names.h"
+#include "game/effects/impact.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/throw_hook_link.h"
 #include "game/services/ad_manager.h"
@@ -84,6 +85,8 @@ void GameManager::ButtonClickContinueDiamonds() {
     const int purse = prefs::GetInt(keys::TotalDiamonds);
     if (purse < kContinuePrice) {
         ClickWrong();
+        // The run's purse (over the result panel) shakes red: it holds too little.
+        if (eng::Text* t = textTotalDiamonds.get()) effects::Refused(t->transform().parent());
         return;
     }
     ClickRight();

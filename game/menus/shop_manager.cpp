@@ -6,7 +6,9 @@
 #include "game/core/keys.h"
 #include "game/core/object_util.h"
 #include "game/core/prefs.h"
+#include "game/effects/impact.h"
 #include "game/flow/game_manager.h"
+#include "game/menus/shop_display.h"
 #include "game/services/sound_manager.h"
 
 namespace game {
@@ -130,6 +132,9 @@ void ShopManager::ClickBuy(eng::Button& button, const std::string& codeColor) {
 
     if (prefs::GetInt(keys::TotalDiamonds) < kPrice) {
         ClickWrong();
+        // The shop's purse shakes red: it holds too little.
+        if (const PurseText* purse = gameObject().GetComponentInChildren<PurseText>(true))
+            effects::Refused(&purse->gameObject());
         return;
     }
     ClickRight();

@@ -16,6 +16,7 @@
 #include "game/core/prefs.h"
 #include "game/core/stored_color.h"
 #include "game/course/main_camera.h"
+#include "game/effects/impact.h"
 #include "game/flow/game_manager.h"
 #include "game/player/rope_script.h"
 #include "game/services/sound_manager.h"
@@ -151,6 +152,12 @@ void ThrowHook::Update() {
                 gm->statusTutorial = GameManager::StatusTutorial::Step2;
                 gm->onceTimeStep1 = false;
             }
+        }
+    } else if (pressed && isClick) {
+        // Two ropes out: the throw is refused, and the player sees so where the finger was.
+        if (const eng::Camera* cam = eng::Camera::main()) {
+            const eng::Vec2 screen = eng::Input::mousePosition();
+            effects::TapRefused(cam->ScreenToWorldPoint({screen.x, screen.y, 0.f}));
         }
     }
 

@@ -211,6 +211,9 @@ LevelMode BuildLevelMode(eng::Runtime& rt, GameManager& gm) {
         mark.padlock = lock.gameObject();
         mark.openColor = pal::kWhite;
         mark.lockedColor = pal::kLavender;
+        // A click on a locked tile: its padlock wobbles.
+        const eng::Ref<eng::GameObject> padlock(lock.gameObject());
+        button.AddRefusedListener([padlock] { effects::Refused(padlock.get()); });
     }
 
     // Page arrows and home, along the bottom.
@@ -510,6 +513,16 @@ eng::GameObject& BuildDiamondNotice(eng::Runtime& rt) {
     eng::GameObject& badge = MakeBadge(rt, canvas, "tradeDiamond", {540.f, 600.f, 360.f, 120.f, Pin::Center}, "diamond",
                                        "TextAmount", "0", 60, pal::kYellow);
     badge.SetActive(false);
+
+    // The message plate ("No video right now"), low in the middle: on the result panel it covers
+    // the CONTINUE control, spent by the time a video is asked for, and leaves the offer readable.
+    eng::GameObject& toast = MakeGroup(rt, canvas, "Toast", {540.f, 1380.f, 820.f, 130.f, Pin::Center});
+    MakeImage(rt, toast, "Plate", {410.f, 65.f, 820.f, 130.f}, "button", WithAlpha(pal::kWhite, 0.95f))
+        .gameObject()
+        .SetActive(false);
+    eng::Text& message = MakeText(rt, toast, "Text", {410.f, 65.f, 740.f, 110.f}, "", font::kBody);
+    message.gameObject().SetActive(false);
+    toast.AddComponent<Toast>().text = message;
     return badge;
 }
 

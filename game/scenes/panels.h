@@ -78,7 +78,8 @@ eng::GameObject& BuildShop(eng::Runtime& rt, GameManager& gm);
 eng::GameObject& BuildPauseHome(eng::Runtime& rt, GameManager& gm);
 eng::GameObject& BuildPauseGameplay(eng::Runtime& rt, GameManager& gm);
 
-// tradeDiamond: the purse-change badge (child 1 is the amount), on an always-shown canvas.
+// tradeDiamond: the purse-change badge (child 1 is the amount), on an always-shown canvas, with
+// the message plate "Toast" (effects::Notice) beside it.
 eng::GameObject& BuildDiamondNotice(eng::Runtime& rt);
 
 // "CanvasFlash": the death's white flash over the whole screen, faded out (ScreenFlash).

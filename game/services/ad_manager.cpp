@@ -4,6 +4,7 @@
 #include "engine/core/runtime.h"
 #include "game/core/keys.h"
 #include "game/core/prefs.h"
+#include "game/effects/impact.h"
 #include "game/services/controller_link.h"
 #include "game/services/single_instance.h"
 
@@ -33,6 +34,11 @@ void AdManager::Start() {
         [this](eng::RewardedVideoAd& s, const eng::AdEventArgs& a) { OnRewardBasedVideoAdOpening(s, a); });
     tokens_.rewarded = ad->OnAdRewarded.Subscribe(
         [this](eng::RewardedVideoAd& s, const eng::AdRewardArgs& a) { OnRewardBasedVideoAdRewarded(s, a); });
+    tokens_.closed = ad->OnAdClosed.Subscribe([this](eng::RewardedVideoAd&, const eng::AdEventArgs&) {
+        // Gone without its reward: closed before its end.
+        if (awaitingReward_) effects::Notice(kClosedEarlyText);
+        awaitingReward_ = false;
+    });
     tokens_.failed = ad->OnAdFailedToLoad.Subscribe(
         [this](eng::RewardedVideoAd& s, const eng::AdFailedArgs& a) { OnRewardBasedVideoAdFailedToLoad(s, a); });
 }
@@ -49,6 +55,7 @@ void AdManager::Unsubscribe() {
         ad->OnAdOpening.Unsubscribe(tokens_.opening);
         ad->OnAdRewarded.Unsubscribe(tokens_.rewarded);
         ad->OnAdFailedToLoad.Unsubscribe(tokens_.failed);
+        ad->OnAdClosed.Unsubscribe(tokens_.closed);
     }
     m_RewardBasedVideoAd = nullptr;
     tokens_ = {};
@@ -85,14 +92,19 @@ void AdManager::OnRewardBasedVideoAdLoaded(eng::RewardedVideoAd& sender, const e
     sender.Show();
 }
 
-void AdManager::OnRewardBasedVideoAdOpening(eng::RewardedVideoAd&, const eng::AdEventArgs&) { isPaused = true; }
+void AdManager::OnRewardBasedVideoAdOpening(eng::RewardedVideoAd&, const eng::AdEventArgs&) {
+    isPaused = true;
+    awaitingReward_ = true;
+}
 
 void AdManager::OnRewardBasedVideoAdFailedToLoad(eng::RewardedVideoAd&, const eng::AdFailedArgs&) {
     isPaused = false;
+    effects::Notice(kNoVideoText);
 }
 
 void AdManager::OnRewardBasedVideoAdRewarded(eng::RewardedVideoAd&, const eng::AdRewardArgs&) {
     isPaused = false;
+    awaitingReward_ = false;
     if (prefs::GetInt(keys::VideoAdRewarded) == 1) {
         prefs::AddInt(keys::TotalDiamonds, kRewardDiamonds);
         ShowDiamondsGained(gameObject(), kRewardDiamonds);

@@ -27,6 +27,9 @@ public:
     static constexpr std::string_view m_RewardAdId1 = "hookrun-rewarded-continue";
     static constexpr std::string_view m_RewardAdId2 = "hookrun-rewarded-diamonds";
     static constexpr int kRewardDiamonds = tuning::kRewardDiamonds;
+    // What the player is told when a video brings nothing.
+    static constexpr std::string_view kNoVideoText = "No video right now";
+    static constexpr std::string_view kClosedEarlyText = "Closed early: no reward";
 
     // The service's one handle, taken before the manager's first frame; null without a service.
     static inline eng::RewardedVideoAd* m_RewardBasedVideoAd = nullptr;
@@ -58,13 +61,14 @@ private:
 
     // Subscriptions to m_RewardBasedVideoAd, dropped when the manager goes.
     struct Tokens {
-        uint64_t loaded = 0, opening = 0, rewarded = 0, failed = 0;
+        uint64_t loaded = 0, opening = 0, rewarded = 0, failed = 0, closed = 0;
     } tokens_;
     // A continue reward waits for this frame's Update: the service answers in the input phase,
     // before the physics step, and a respawn then would let the old ropes, which go only at the
     // end of the frame, pull the body off the trap's place for one step. From Update on it lands
     // as the diamond continue (a button, pressed after the step) does.
     bool continuePending_ = false;
+    bool awaitingReward_ = false;  // a video opened and has not rewarded yet
 };
 
 }  // namespace game

@@ -190,6 +190,41 @@ TEST_F(DrawTest, ImagesAndButtonLooks) {
     EXPECT_EQ(Pixel(180, 320).r, 0);
 }
 
+// A button that cannot be used looks it all over: its label and its icon dim with its plate.
+TEST_F(DrawTest, AButtonThatIsNotInteractableIsDimmedWithEverythingOnIt) {
+    GameObject& plate = Element("button");
+    plate.AddComponent<eng::Image>().color = {0.f, 0.f, 1.f, 1.f};
+    auto& button = plate.AddComponent<eng::Button>();
+    auto& icon = rt->CreateObject("icon", &plate);
+    icon.AddComponent<eng::RectTransform>().sizeDelta = {120, 120};  // screen (160, 300)–(200, 340)
+    icon.AddComponent<eng::Image>().color = {1.f, 0.f, 0.f, 1.f};
+    auto& label = rt->CreateObject("label", &plate);
+    auto& lr = label.AddComponent<eng::RectTransform>();
+    lr.sizeDelta = {600, 300};
+    auto& text = label.AddComponent<eng::Text>();
+    text.SetText("GO");
+    text.fontSize = 200;
+    text.color = {0.f, 1.f, 0.f, 1.f};
+    auto brightest = [&](int channel) {
+        int best = 0;
+        for (int y = 270; y < 370; ++y)
+            for (int x = 80; x < 280; ++x) {
+                const SDL_Color c = Pixel(x, y);
+                best = std::max(best, static_cast<int>(channel == 0 ? c.r : c.g));
+            }
+        return best;
+    };
+    Draw();
+    const int iconLit = Pixel(180, 320).r, labelLit = brightest(1);
+    ASSERT_GT(iconLit, 240);
+    ASSERT_GT(labelLit, 240);
+    button.interactable = false;
+    Draw();
+    EXPECT_LT(Pixel(180, 320).r, iconLit * 0.6) << "the icon";
+    EXPECT_LT(brightest(1), labelLit * 0.6) << "the label";
+    EXPECT_EQ(ui->rasterizations(), 1u) << "dimmed without making the label's picture again";
+}
+
 // The typeface is the game's choice: the UI asks fontconfig for the pattern it is given.
 TEST_F(DrawTest, TheFontIsLookedUpByThePatternItIsGiven) {
     std::string error;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +38,7 @@ class Impact : public scenetest::SceneTest {
 protected:
     void SetUp() override {
         rt.AddSubsystem(&haptics);
-        physics.SetScreenToWorld([](eng::Vec2 screen) -> std::optional<eng::Vec2> {
-            const eng::Vec3 p = eng::Camera::main()->ScreenToWorldPoint({screen.x, screen.y, 0.f});
-            return eng::Vec2{p.x, p.y};
-        });
+        PressesReachTheWorld();
         store.SetString(game::keys::Tutorial, "OK");
         Load(game::kGameSceneName);
         Step(2);
@@ -51,13 +47,6 @@ protected:
         Step(125);  // past the zoom-out
     }
     void TearDown() override { rt.RemoveSubsystem(&haptics); }
-    void WorldTap(float x, float y) {
-        const eng::Vec3 p = eng::Camera::main()->WorldToScreenPoint({x, y, 0.f});
-        input.QueueButton(eng::PointerButton::Primary, true, {p.x, p.y});
-        Step();
-        input.QueueButton(eng::PointerButton::Primary, false, {p.x, p.y});
-        Step();
-    }
     SoundManager& sound() { return *SoundManager::Instance; }
     std::vector<eng::GameObject*> Bursts() {
         std::vector<eng::GameObject*> found;

@@ -70,6 +70,22 @@ protected:
     static constexpr double kFrame = HeadlessGame::kFrame;
 
     void Load(const char* scene) { ASSERT_TRUE(rt.LoadSceneNow(scene)); }
+    // Presses on the world reach its colliders (a rope to cut) through the main camera, as the
+    // app wires them.
+    void PressesReachTheWorld() {
+        physics.SetScreenToWorld([](eng::Vec2 screen) -> std::optional<eng::Vec2> {
+            const eng::Vec3 p = eng::Camera::main()->ScreenToWorldPoint({screen.x, screen.y, 0.f});
+            return eng::Vec2{p.x, p.y};
+        });
+    }
+    // A finger's tap where the main camera shows world point (x, y).
+    void WorldTap(float x, float y) {
+        const eng::Vec3 p = eng::Camera::main()->WorldToScreenPoint({x, y, 0.f});
+        input.QueueButton(eng::PointerButton::Primary, true, {p.x, p.y});
+        Step();
+        input.QueueButton(eng::PointerButton::Primary, false, {p.x, p.y});
+        Step();
+    }
     void Step(int frames = 1) { game_.Step(frames); }
     void Click(const std::string& name) { game_.Click(name); }
     game::GameManager& gm() { return game_.gm(); }

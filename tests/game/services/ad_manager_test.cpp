@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "game/effects/impact.h"
 #include "services_world.h"
 
 namespace servicestest {
@@ -18,6 +19,13 @@ constexpr int kCountdownFrames = 300;  // 5 s
 
 class AdManagerTest : public ServicesWorld {
 protected:
+    // The game scene's message plate (the hand-built world here has none): a Toast and its text.
+    void AddMessagePlate() {
+        eng::GameObject& plate = rt.CreateObject("Toast");
+        eng::Text& text = rt.CreateObject("Text", &plate).AddComponent<eng::Text>();
+        text.gameObject().SetActive(false);
+        plate.AddComponent<game::Toast>().text = text;
+    }
     // The state a processed death leaves, with the continue offer open (ButtonClickContinue).
     void DieAndOpenTheOffer() {
         trap = &rt.CreateObject("trap");
@@ -81,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ContinueVideoTest,
 
 TEST_F(AdManagerTest, AHundredDiamondVideoAddsExactlyAHundredAndShowsItForThreeSeconds) {
     Start();
+    AddMessagePlate();
     SetInt(TotalDiamonds, 40);
     gm().ButtonClickGet100Coins();
     Step(kFetchFrames + kCountdownFrames);  // the reward's frame
@@ -94,6 +103,7 @@ TEST_F(AdManagerTest, AHundredDiamondVideoAddsExactlyAHundredAndShowsItForThreeS
     EXPECT_FALSE(Shown(gm().tradeDiamond)) << "3 s of game time after the reward";
     Step(600);
     EXPECT_EQ(GetInt(TotalDiamonds), 140);
+    EXPECT_FALSE(game::Toast::Instance->text->gameObject().activeInHierarchy()) << "a watched video needs no message";
 }
 
 struct NoRewardCase {
@@ -104,9 +114,10 @@ struct NoRewardCase {
 void PrintTo(const NoRewardCase& c, std::ostream* os) { *os << c.what; }  // ctest lists the case by name
 class NoRewardTest : public AdManagerTest, public ::testing::WithParamInterface<NoRewardCase> {};
 
-TEST_P(NoRewardTest, AVideoThatFailsToLoadOrClosesEarlyGivesNothing) {
+TEST_P(NoRewardTest, AVideoThatFailsToLoadOrClosesEarlyGivesNothingAndSaysWhy) {
     const NoRewardCase& c = GetParam();
     Start(c.mode);
+    AddMessagePlate();
     SetInt(TotalDiamonds, 250);
     DieAndOpenTheOffer();
     gm().ButtonClickContinueWacthAds();
@@ -115,7 +126,15 @@ TEST_P(NoRewardTest, AVideoThatFailsToLoadOrClosesEarlyGivesNothing) {
     EXPECT_EQ(log(), (Lines{"Inside PauseGame()", "Done with my pause"}));
     EXPECT_EQ(ads().showing(), c.mode != Ads::Fail);
     if (c.closeByHand) Click("ButtonCloseVideo");
+    // The player is told why nothing came, once the video has gone or never came.
+    for (int f = 0; f < kCountdownFrames && ads().showing(); ++f) Step();
+    Step();
+    ASSERT_NE(game::Toast::Instance, nullptr);
+    EXPECT_TRUE(game::Toast::Instance->text->gameObject().activeInHierarchy());
+    EXPECT_EQ(game::Toast::Instance->text->text, c.mode == Ads::Fail ? game::AdManager::kNoVideoText
+                                                                      : game::AdManager::kClosedEarlyText);
     Step(kCountdownFrames + 60);
+    EXPECT_FALSE(game::Toast::Instance->text->gameObject().activeInHierarchy()) << "and then it goes";
     EXPECT_FALSE(ads().showing());
     EXPECT_EQ(Panels(), "result offer dead") << "the offer stays open, to be used again";
     EXPECT_EQ(GetInt(TotalDiamonds), 250);
