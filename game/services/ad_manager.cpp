@@ -4,8 +4,8 @@
 #include "engine/core/runtime.h"
 #include "game/core/keys.h"
 #include "game/core/prefs.h"
-#include "game/effects/impact.h"
 #include "game/services/controller_link.h"
+#include "game/services/notice_link.h"
 #include "game/services/single_instance.h"
 
 namespace game {
@@ -36,7 +36,7 @@ void AdManager::Start() {
         [this](eng::RewardedVideoAd& s, const eng::AdRewardArgs& a) { OnRewardBasedVideoAdRewarded(s, a); });
     tokens_.closed = ad->OnAdClosed.Subscribe([this](eng::RewardedVideoAd&, const eng::AdEventArgs&) {
         // Gone without its reward: closed before its end.
-        if (awaitingReward_) effects::Notice(kClosedEarlyText);
+        if (awaitingReward_) ShowNotice(kClosedEarlyText);
         awaitingReward_ = false;
     });
     tokens_.failed = ad->OnAdFailedToLoad.Subscribe(
@@ -99,7 +99,7 @@ void AdManager::OnRewardBasedVideoAdOpening(eng::RewardedVideoAd&, const eng::Ad
 
 void AdManager::OnRewardBasedVideoAdFailedToLoad(eng::RewardedVideoAd&, const eng::AdFailedArgs&) {
     isPaused = false;
-    effects::Notice(kNoVideoText);
+    ShowNotice(kNoVideoText);
 }
 
 void AdManager::OnRewardBasedVideoAdRewarded(eng::RewardedVideoAd&, const eng::AdRewardArgs&) {
