@@ -271,7 +271,9 @@ TEST_F(Generator, CleansUpTheFourOldestAtTheSeventhCloneThenEveryFourth) {
     std::vector<eng::Ref<eng::GameObject>> clones;
     for (int i = 1; i <= 11; ++i) {
         clones.emplace_back(*Advance());  // destroyed at the end of the frame of a clean-up
-        if (i == 6) EXPECT_EQ(map->listDestroy.size(), 7u);
+        if (i == 6) {
+            EXPECT_EQ(map->listDestroy.size(), 7u);
+        }
         if (i == 7) {
             EXPECT_FALSE(map->firstMainTrap) << "the first segment goes in the first clean-up";
             ASSERT_EQ(map->listDestroy.size(), 4u);
