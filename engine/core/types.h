@@ -57,7 +57,7 @@ struct Sprite {
     bool empty() const { return asset.empty(); }
 };
 
-// A sound by its registered name (clips are synthesized at start-up, see engine/audio).
+// A sound by its registered name (clips are synthesized when first needed, see engine/audio).
 struct AudioClip {
     std::string name;
 
