@@ -31,7 +31,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#if __has_include(<memory_resource>)
 #include <memory_resource>
+#define HOOKRUN_PAIR_POOL 1
+#endif
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -298,8 +301,14 @@ public:
     };
     // Pairs come and go as contacts begin and end: their nodes return to a pool and are taken
     // again from it, so a step allocates only while the number of pairs grows.
+#ifdef HOOKRUN_PAIR_POOL
     std::pmr::unsynchronized_pool_resource pairPool;
     std::pmr::unordered_map<uint64_t, PairState> pairs{&pairPool};
+#else
+    // A standard library without memory resources (the web build's libc++ 13): a pair's node is
+    // allocated when its contact begins, never in a frame where nothing touches anew.
+    std::unordered_map<uint64_t, PairState> pairs;
+#endif
     std::vector<uint64_t> dirtyPairs;
     std::vector<uint64_t> manualPairs;
     uint64_t manualStamp = 0;

@@ -1,8 +1,9 @@
 #include "game/effects/impact.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "engine/core/runtime.h"
@@ -23,9 +24,15 @@ constexpr eng::Color kRefusedColour{1.f, 0x3B / 255.f, 0x3F / 255.f, 1.f};  // t
 
 // Small generator of the burst's own, seeded from where it happens: the shared one stays the
 // course's, and the same run makes the same sparks.
+uint32_t Bits(float f) {  // std::bit_cast, which the web build's libc++ lacks
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
 struct Scatter {
     uint32_t state;
-    explicit Scatter(eng::Vec3 at) : state(std::bit_cast<uint32_t>(at.x) * 2654435761u ^ std::bit_cast<uint32_t>(at.y)) {
+    explicit Scatter(eng::Vec3 at) : state(Bits(at.x) * 2654435761u ^ Bits(at.y)) {
         if (!state) state = 0x9E3779B9u;
     }
     float Next() {  // 0..1
