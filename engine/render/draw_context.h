@@ -5,7 +5,10 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/types.h"
 
@@ -13,6 +16,22 @@ namespace eng {
 
 class RenderSystem;
 struct SizeHistory;  // renderer.h
+
+// What the drawing calls of one frame were given (FNV-1a over their arguments). A frame whose
+// fingerprint equals the last drawn one's would draw the same picture.
+struct Fingerprint {
+    uint64_t value = 1469598103934665603ull;
+    void Add(const void* data, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) value = (value ^ b[i]) * 1099511628211ull;
+    }
+    // Plain values without padding (SDL's rects, colours, vertices; numbers; pointers).
+    template <class... T>
+    void Of(const T&... v) {
+        static_assert((std::is_trivially_copyable_v<T> && ...));
+        (Add(&v, sizeof v), ...);
+    }
+};
 
 class DrawContext {
 public:
@@ -45,8 +64,11 @@ public:
     SDL_Texture* SpriteTexture(const std::string& asset, int wantW, int wantH, SizeHistory& history);
     static constexpr int kSettleDraws = 12;
     // The texture size SpriteTexture serves for `wantW` x `wantH`, the history taken forward:
-    // for a caller that fetches the picture in tiles. Once per draw, as SpriteTexture.
-    void ServedSize(int wantW, int wantH, SizeHistory& history, int& w, int& h);
+    // for a caller that fetches the picture in tiles. Once per draw, as SpriteTexture. A tiled
+    // picture is made only where it shows, so it may be larger than maxTextureSide() (up to
+    // kTiledMaxSide): drawn texel for pixel, not scaled up from a smaller one.
+    void ServedSize(int wantW, int wantH, SizeHistory& history, int& w, int& h, bool tiled = false);
+    static constexpr int kTiledMaxSide = 1 << 14;
     // True when a picture served at w x h output pixels is drawn from RenderSystem::SpriteTile:
     // it has more pixels than the picture on the screen (a background: most of it lies off the
     // screen, and a texture of it whole is tens of megabytes) and can be cut.
@@ -71,6 +93,12 @@ public:
         backgroundPending_ = true;
     }
     void WillDraw(const SDL_Rect* opaqueOutputRect = nullptr);
+
+    // Probing: the frame is walked to learn its fingerprint, and nothing is drawn. Every site
+    // that would draw adds what it would draw with (texture, rectangles, colours) and returns.
+    bool probing() const { return probe_ != nullptr; }
+    Fingerprint& probe() const { return *probe_; }
+    void SetProbe(Fingerprint* f) { probe_ = f; }
     static void FillPicture(SDL_Renderer* r, SDL_Color c, int pictureW, int pictureH);
 
 private:
@@ -85,6 +113,7 @@ private:
     bool software_ = false;
     SDL_Color background_{0, 0, 0, 255};
     bool backgroundPending_ = false;
+    Fingerprint* probe_ = nullptr;
 };
 
 }  // namespace eng

@@ -163,6 +163,12 @@ void LineRenderer::Draw(DrawContext& dc) {
                      static_cast<float>(std::clamp(to * perTile - static_cast<double>(k), 0.0, 1.0)));
         }
     }
+    if (dc.probing()) {
+        dc.probe().Add(texture.asset.data(), texture.asset.size());
+        dc.probe().Of(tex);
+        dc.probe().Add(verts.data(), verts.size() * sizeof(SDL_Vertex));
+        return;
+    }
     SDL_SetRenderDrawBlendMode(dc.sdl(), SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(dc.sdl(), tex, verts.data(), static_cast<int>(verts.size()), idx.data(),
                        static_cast<int>(idx.size()));

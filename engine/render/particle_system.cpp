@@ -86,9 +86,14 @@ void ParticleSystem::Draw(DrawContext& dc) {
         if (fadeOut) col.a *= 1.f - p.age / p.lifetime;
         const SDL_Color k = DrawContext::ToSdl(col);
         if (k.a == 0) continue;
+        const SDL_FRect dst{c.x - 0.5f * w, c.y - 0.5f * w, w, w};
+        if (dc.probing()) {
+            dc.probe().Add(sprite.asset.data(), sprite.asset.size());
+            dc.probe().Of(tex, k, dst);
+            continue;
+        }
         SDL_SetTextureColorMod(tex, k.r, k.g, k.b);
         SDL_SetTextureAlphaMod(tex, k.a);
-        const SDL_FRect dst{c.x - 0.5f * w, c.y - 0.5f * w, w, w};
         SDL_RenderCopyF(dc.sdl(), tex, nullptr, &dst);
     }
 }

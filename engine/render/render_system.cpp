@@ -141,12 +141,16 @@ void RenderSystem::EndPicture() {
     SDL_RenderSetViewport(renderer_, nullptr);
 }
 
-void RenderSystem::DrawFrame() {
-    ++drawCounter_;
-    BeginPicture();
+void RenderSystem::DrawFrame(Fingerprint* probe) {
+    probe_ = probe;
+    if (!probe) {
+        ++drawCounter_;
+        BeginPicture();
+    }
     Camera* cam = mainCamera();
     const Color bg = cam ? cam->backgroundColor : Color{0.f, 0.f, 0.f, 1.f};
     const SDL_Color fill{Channel(bg.r), Channel(bg.g), Channel(bg.b), 255};
+    if (probe) probe->Of(fill, layout_);
     if (cam) {
         const Vec3 c = cam->transform().position();
         const float ppu = static_cast<float>(config_.height) / (2.f * std::max(cam->orthographicSize, 1e-6f));
@@ -155,6 +159,7 @@ void RenderSystem::DrawFrame() {
         dc.SetMaxTextureSide(std::min(maxTextureSide_, 2 * std::max(layout_.outputW, layout_.outputH)));
         dc.SetSoftware(software_);
         dc.SetBackground(fill);
+        dc.SetProbe(probe);
         drawList_.clear();
         for (Renderer* r : renderers_)
             if (r->isActiveAndEnabled()) drawList_.push_back(r);
@@ -162,23 +167,57 @@ void RenderSystem::DrawFrame() {
             return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->drawSeq_ < b->drawSeq_;
         });
         for (Renderer* r : drawList_) {
-            if (!r->MayCoverPicture()) dc.WillDraw();
+            if (!r->MayCoverPicture() && !probe) dc.WillDraw();
             r->Draw(dc);
         }
-        dc.WillDraw();
-    } else {
+        if (!probe) dc.WillDraw();
+    } else if (!probe) {
         DrawContext::FillPicture(renderer_, fill, config_.width, config_.height);
     }
     for (auto& draw : overlays_) {
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        if (!probe) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         draw(*this);
     }
+    probe_ = nullptr;
+    if (probe) return;
     EndPicture();
     EvictTextures();
 }
 
+std::optional<uint64_t> RenderSystem::PictureFingerprint() {
+    if (!renderer_) return std::nullopt;
+    Fingerprint f;
+    DrawFrame(&f);
+    return f.value;
+}
+
 void RenderSystem::OnDraw(Runtime&) {
     if (config_.headless || !renderer_) return;  // headless draws only for screenshots
+    if (software_) {
+        // A software renderer draws into the window's own picture, which stays between presents:
+        // a frame that would draw what is there already (a paused game, a still panel) only
+        // presents it again, keeping the display's pace. The probe costs a walk of the frame
+        // without its pixels; while the picture keeps changing it is taken less often (every
+        // kMaxProbeSkip + 2 frames at most), so a picture that comes to rest is found within that.
+        if (probeSkip_ > 0) {
+            --probeSkip_;
+            shown_.reset();
+        } else {
+            const std::optional<uint64_t> f = PictureFingerprint();
+            if (shown_ == f) {
+                probeBackoff_ = 0;
+                ++framesRepeated_;
+                SDL_RenderPresent(renderer_);
+                return;
+            }
+            if (shown_) {
+                probeBackoff_ = std::min(2 * probeBackoff_ + 1, kMaxProbeSkip);
+                probeSkip_ = probeBackoff_;
+            }
+            shown_ = f;
+        }
+    }
+    ++framesDrawn_;
     DrawFrame();
     SDL_RenderPresent(renderer_);
 }

@@ -34,6 +34,7 @@ namespace eng {
 
 class Camera;
 class Renderer;
+struct Fingerprint;
 
 class RenderSystem : public Subsystem {
 public:
@@ -89,7 +90,8 @@ public:
     SDL_Texture* SoftDotTexture(int pixels);
 
     // Called after the world is drawn, in order of registration, with the viewport and scale set
-    // for screen pixels.
+    // for screen pixels. While probe() is set, an overlay draws nothing and adds to the
+    // fingerprint what it would have drawn with.
     void AddOverlay(std::function<void(RenderSystem&)> draw);
     // Textures were lost (device or render-targets reset) or must be made again at a new
     // pixelScale(): whoever keeps textures drops them.
@@ -119,8 +121,17 @@ public:
     Camera* mainCamera() const;
     bool tracksComponents() const { return tracking_; }
 
+    // What the current state would draw, as a fingerprint: equal for two states that draw the
+    // same picture. Draws nothing. Nullopt while there is no renderer.
+    std::optional<uint64_t> PictureFingerprint();
+    // While a frame is probed (a software window: is its picture the one already shown?), what
+    // overlays would draw is added here and nothing is drawn; null otherwise.
+    Fingerprint* probe() const { return probe_; }
+
     // Counters for tests and benchmarks.
     uint64_t rasterizations() const { return rasterizations_; }
+    uint64_t framesDrawn() const { return framesDrawn_; }      // window frames drawn
+    uint64_t framesRepeated() const { return framesRepeated_; }  // window frames whose picture was already shown
     size_t cachedTextures() const { return textures_.size(); }
 
     void OnDraw(Runtime&) override;
@@ -135,7 +146,7 @@ private:
     };
     using TextureKey = std::tuple<std::string, int, int, int>;  // asset, size, tile index (-1: whole)
 
-    void DrawFrame();  // into the current target, viewport and scale set for screen pixels
+    void DrawFrame(Fingerprint* probe = nullptr);  // into the current target, viewport and scale set for screen pixels
     void BeginPicture();
     void EndPicture();
     void UpdateLayout();
@@ -180,6 +191,12 @@ private:
     size_t textureBytes_ = 0;
     uint64_t drawCounter_ = 0;
     uint64_t rasterizations_ = 0;
+    Fingerprint* probe_ = nullptr;
+    // The fingerprint of the picture in the window, while it is known to be there.
+    std::optional<uint64_t> shown_;
+    static constexpr int kMaxProbeSkip = 7;  // frames drawn unprobed after a change was found
+    int probeBackoff_ = 0, probeSkip_ = 0;
+    uint64_t framesDrawn_ = 0, framesRepeated_ = 0;
 };
 
 }  // namespace eng

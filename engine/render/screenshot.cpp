@@ -52,6 +52,7 @@ bool RenderSystem::Screenshot(const std::string& pngPath, std::string& error) {
         return false;
     }
     // Draw, read the picture back before presenting (the back buffer is undefined after).
+    shown_.reset();
     DrawFrame();
     const SDL_Rect vp{layout_.viewportX, layout_.viewportY, layout_.viewportW, layout_.viewportH};
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, vp.w, vp.h, 32, SDL_PIXELFORMAT_ARGB8888);

@@ -71,7 +71,7 @@ void DrawTiles(DrawContext& dc, const std::string& asset, int texW, int texH, co
             covers = tile && dc.system().IsOpaque(tile);
         }
     const SDL_Rect whole{0, 0, pictureW, pictureH};
-    dc.WillDraw(covers ? &whole : nullptr);
+    if (!dc.probing()) dc.WillDraw(covers ? &whole : nullptr);
     for (int row = row0; row <= row1; ++row) {
         const int ty0 = row * kSide, ty1 = std::min(texH, ty0 + kSide);
         const int y0 = edge(oy, ty0, ky), y1 = edge(oy, ty1, ky);
@@ -101,6 +101,11 @@ void DrawTiles(DrawContext& dc, const std::string& asset, int texW, int texH, co
             // Back to screen pixels; SDL truncates what the scale gives, so a quarter pixel
             // keeps every edge on its output pixel.
             const SDL_FRect shown{(vx0 + 0.25f) / s, (vy0 + 0.25f) / s, (vx1 - vx0 + 0.25f) / s, (vy1 - vy0 + 0.25f) / s};
+            if (dc.probing()) {
+                dc.probe().Add(asset.data(), asset.size());
+                dc.probe().Of(tile, src, shown, tint);
+                continue;
+            }
             SDL_SetTextureColorMod(tile, tint.r, tint.g, tint.b);
             SDL_SetTextureAlphaMod(tile, tint.a);
             const bool copy = tint.a == 255 && dc.system().IsOpaque(tile);
@@ -140,13 +145,19 @@ void SpriteRenderer::Draw(DrawContext& dc) {
     const SDL_FRect dst{c.x - 0.5f * w, c.y - 0.5f * h, w, h};
 
     int servedW = 0, servedH = 0;
-    dc.ServedSize(wantW, wantH, size_, servedW, servedH);
-    if (upright && dc.Tiled(sprite.asset, servedW, servedH)) {
+    const bool tiled = upright && dc.Tiled(sprite.asset, wantW, wantH);
+    dc.ServedSize(wantW, wantH, size_, servedW, servedH, tiled);
+    if (tiled) {
         DrawTiles(dc, sprite.asset, servedW, servedH, dst, col);
         return;
     }
     SDL_Texture* tex = dc.system().SpriteTexture(sprite.asset, servedW, servedH);
     if (!tex) return;
+    if (dc.probing()) {
+        dc.probe().Add(sprite.asset.data(), sprite.asset.size());
+        dc.probe().Of(tex, col, c, tx[0], tx[1], ty[0], ty[1], servedW, servedH);
+        return;
+    }
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex, col.a);
 

@@ -55,7 +55,11 @@ void LadderSize(int w, int h, int& outW, int& outH) {
 
 }  // namespace
 
-void DrawContext::ServedSize(int wantW, int wantH, SizeHistory& history, int& w, int& h) {
+void DrawContext::ServedSize(int wantW, int wantH, SizeHistory& kept, int& w, int& h, bool tiled) {
+    const int maxSide = tiled ? kTiledMaxSide : maxSide_;
+    // A probe sees what the draw would serve and leaves the history to the draw.
+    SizeHistory probed = kept;
+    SizeHistory& history = probe_ ? probed : kept;
     wantW = std::clamp(wantW, 1, 1 << 15);
     wantH = std::clamp(wantH, 1, 1 << 15);
     if (history.w == 0)
@@ -72,8 +76,8 @@ void DrawContext::ServedSize(int wantW, int wantH, SizeHistory& history, int& w,
     if (changing) LadderSize(wantW, wantH, w, h);
     // Very large pictures (a background scaled far beyond the view) are rasterized smaller.
     const int big = std::max(w, h);
-    if (big > maxSide_) {
-        const double k = static_cast<double>(maxSide_) / big;
+    if (big > maxSide) {
+        const double k = static_cast<double>(maxSide) / big;
         w = std::max(1, static_cast<int>(w * k));
         h = std::max(1, static_cast<int>(h * k));
         // Drawn scaled anyway: the size served last is kept while within a pixel of this one,
@@ -82,6 +86,13 @@ void DrawContext::ServedSize(int wantW, int wantH, SizeHistory& history, int& w,
             w = history.servedW;
             h = history.servedH;
         }
+    } else if (tiled && std::abs(w - history.servedW) <= std::max(2, history.servedW / 200) &&
+               std::abs(h - history.servedH) <= std::max(2, history.servedH / 200)) {
+        // A tiled picture (a background) whose size wavers by a pixel or two as it moves keeps
+        // the tiles it has, drawn scaled by under half a percent, rather than rasterizing the
+        // screen's worth of tiles again at each new size.
+        w = history.servedW;
+        h = history.servedH;
     }
     history.servedW = w;
     history.servedH = h;
@@ -234,6 +245,7 @@ SDL_Texture* RenderSystem::SoftDotTexture(int pixels) {
 }
 
 void RenderSystem::DropTextures() {
+    shown_.reset();  // a new texture may take a freed one's address
     for (auto& [key, e] : textures_)
         if (e.texture) SDL_DestroyTexture(e.texture);
     textures_.clear();
@@ -275,8 +287,9 @@ void RenderSystem::EvictTextures() {
             const bool superseded = std::get<1>(it->first) != newestW || std::get<2>(it->first) != newestH ||
                                     std::get<3>(it->first) < 0;
             auto next = std::next(it);
-            if ((drawnNow && superseded && idle > kSupersededDraws) || (it->second.bytes > big && idle > kBigIdleDraws) ||
-                bigGone || idle > kStaleDraws)
+            const bool tile = std::get<3>(it->first) >= 0;
+            if ((drawnNow && superseded && idle > kSupersededDraws) ||
+                (!tile && it->second.bytes > big && idle > kBigIdleDraws) || bigGone || idle > kStaleDraws)
                 FreeTexture(it);
             it = next;
         }

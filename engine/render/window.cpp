@@ -121,6 +121,7 @@ void RenderSystem::HandleEvent(const SDL_Event& e) {
     switch (e.type) {
         case SDL_WINDOWEVENT:
             if (!window_ || e.window.windowID != SDL_GetWindowID(window_)) break;
+            shown_.reset();  // exposed, resized, moved to another display: drawn again
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
                 e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
                 UpdateLayout();

@@ -11,10 +11,20 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/render/draw_context.h"
 #include "engine/render/render_system.h"
 
 namespace eng {
 namespace {
+
+// A copy meant texel for pixel (its size within half an output pixel of the texture's) is given
+// a size that SDL's truncation to output pixels keeps whole: otherwise a copy one pixel short is
+// a scaled one, which in software costs several times a plain copy.
+SDL_FRect TexelForPixel(SDL_FRect d, int texW, int texH, float pixelScale) {
+    if (std::fabs(d.w * pixelScale - texW) < 0.5f) d.w = (texW + 0.25f) / pixelScale;
+    if (std::fabs(d.h * pixelScale - texH) < 0.5f) d.h = (texH + 0.25f) / pixelScale;
+    return d;
+}
 
 // Fonts opened at once: each size the picture needs is a font of its own; a window resized
 // many times must not pile them up.
@@ -135,6 +145,7 @@ UISystem::UISystem(RenderSystem* render) : render_(render) {
         t.screenH = rs.pixelHeight();
         t.pixelScale = rs.pixelScale();
         t.sprites = &rs;
+        t.probe = rs.probe();
         Draw(t);
     });
     render_->AddTextureResetListener([this] { DropTextures(); });
@@ -551,6 +562,7 @@ void UISystem::DrawImage(const Image& img, const ui::Rect& screen, const ui::Rec
     }
     const SDL_FRect d = ToSdl(dst);
     if (img.sprite.empty()) {
+        if (t.probe) return t.probe->Of(d, c);  // a plain fill
         SDL_SetRenderDrawBlendMode(t.renderer, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(t.renderer, Byte(c.r), Byte(c.g), Byte(c.b), a);
         SDL_RenderFillRectF(t.renderer, &d);
@@ -564,10 +576,15 @@ void UISystem::DrawImage(const Image& img, const ui::Rect& screen, const ui::Rec
     if (!tex) return;
     // The texture is shared with every other user of the sprite: set the modulation for this
     // copy and put it back.
+    const SDL_FRect whole = TexelForPixel(d, pw, ph, ps);
+    if (t.probe) {
+        t.probe->Add(img.sprite.asset.data(), img.sprite.asset.size());
+        return t.probe->Of(tex, whole, c);
+    }
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(tex, Byte(c.r), Byte(c.g), Byte(c.b));
     SDL_SetTextureAlphaMod(tex, a);
-    SDL_RenderCopyF(t.renderer, tex, nullptr, &d);
+    SDL_RenderCopyF(t.renderer, tex, nullptr, &whole);
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
 }
@@ -610,9 +627,15 @@ void UISystem::DrawText(const Text& txt, const ui::Rect& screen, const ui::Rect&
     const float x = hz == 0 ? screen.x : hz == 1 ? screen.x + (screen.w - w) * 0.5f : screen.x + screen.w - w;
     const float y = vt == 0 ? screen.y : vt == 1 ? screen.y + (screen.h - h) * 0.5f : screen.y + screen.h - h;
     const SDL_FRect d{x + pic.inkX * kx, y + pic.inkY * ky, pic.inkW * kx, pic.inkH * ky};
-    SDL_SetTextureColorMod(pic.texture, Byte(look.r), Byte(look.g), Byte(look.b));
+    const SDL_FRect whole = TexelForPixel(d, pic.inkW, pic.inkH, ps);
+    const uint8_t modR = Byte(look.r), modG = Byte(look.g), modB = Byte(look.b);
+    if (t.probe) {
+        t.probe->Add(pic.text.data(), pic.text.size());
+        return t.probe->Of(pic.texture, whole, a, pic.r, pic.g, pic.b, modR, modG, modB);
+    }
+    SDL_SetTextureColorMod(pic.texture, modR, modG, modB);
     SDL_SetTextureAlphaMod(pic.texture, a);
-    SDL_RenderCopyF(t.renderer, pic.texture, nullptr, &d);
+    SDL_RenderCopyF(t.renderer, pic.texture, nullptr, &whole);
 }
 
 void UISystem::Rasterize(const Text& txt, TextPicture& pic, SDL_Renderer* renderer) {

@@ -40,6 +40,7 @@ typedef struct _TTF_Font TTF_Font;
 namespace eng {
 
 class RenderSystem;
+struct Fingerprint;  // engine/render/draw_context.h
 
 class UISystem : public Subsystem {
 public:
@@ -92,6 +93,7 @@ public:
         int screenW = 0, screenH = 0;      // the picture, screen pixels
         float pixelScale = 1.f;            // output pixels per screen pixel (high-DPI)
         RenderSystem* sprites = nullptr;   // source of sprite textures; null draws none
+        Fingerprint* probe = nullptr;      // set: nothing is drawn, what would be is added to it
     };
     void Draw(const DrawTarget& target);
     // Text pictures made so far (tests and benchmarks watch the cache with it).

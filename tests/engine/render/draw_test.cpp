@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -341,6 +343,42 @@ TEST_F(DrawTest, AFailedScreenshotKeepsThePictureThatWasThere) {
     ASSERT_TRUE(render.Screenshot(png, error)) << error;
     EXPECT_NE(bytesOf(png), good);
     EXPECT_EQ(filesInFolder(), files);
+}
+
+// A window whose picture would not change presents the one it has (a paused game): the
+// fingerprint of what a frame would draw tells, and taking it draws nothing.
+TEST_F(DrawTest, AFrameIsKnownToDrawTheSamePictureWithoutDrawingIt) {
+    SpriteRenderer& s = AddSprite("s", "quadrants", {2.f, 2.f}, {0.f, 0.f, 0.f});
+    LineRenderer& l = AddLine("l", {{-2.f, -3.f, 0.f}, {2.f, -3.f, 0.f}}, 0.5f, {1.f, 1.f, 0.f, 1.f});
+    std::string error;
+    ASSERT_TRUE(render.DrawOffscreen(error)) << error;
+    const SDL_Surface* out = render.offscreenSurface();
+    const std::string drawn(static_cast<const char*>(out->pixels), static_cast<size_t>(out->pitch) * out->h);
+    const std::optional<uint64_t> still = render.PictureFingerprint();
+    ASSERT_TRUE(still.has_value());
+    EXPECT_EQ(render.PictureFingerprint(), still) << "nothing changed";
+
+    struct Change {
+        const char* what;
+        std::function<void()> make, undo;
+    };
+    const Change changes[] = {
+        {"a sprite moved", [&] { s.transform().SetPosition({0.01f, 0.f, 0.f}); },
+         [&] { s.transform().SetPosition({0.f, 0.f, 0.f}); }},
+        {"a sprite's colour", [&] { s.color.g = 0.5f; }, [&] { s.color.g = 1.f; }},
+        {"a sprite's picture", [&] { s.sprite.asset = "wide"; }, [&] { s.sprite.asset = "quadrants"; }},
+        {"a line's point", [&] { l.SetPosition(1, {2.f, -2.f, 0.f}); }, [&] { l.SetPosition(1, {2.f, -3.f, 0.f}); }},
+        {"the camera", [&] { rt.FindWithTag("MainCamera")->GetComponent<Camera>()->orthographicSize = 6.f; },
+         [&] { rt.FindWithTag("MainCamera")->GetComponent<Camera>()->orthographicSize = 5.f; }},
+    };
+    for (const Change& c : changes) {
+        c.make();
+        EXPECT_NE(render.PictureFingerprint(), still) << c.what;
+        c.undo();
+        EXPECT_EQ(render.PictureFingerprint(), still) << c.what << ", undone";
+    }
+    EXPECT_EQ(std::string(static_cast<const char*>(out->pixels), static_cast<size_t>(out->pitch) * out->h), drawn)
+        << "a fingerprint draws nothing";
 }
 
 TEST_F(DrawTest, OverlaysDrawAfterTheWorldInScreenPixels) {
