@@ -65,10 +65,8 @@ public:
     static constexpr int kSettleDraws = 12;
     // The texture size SpriteTexture serves for `wantW` x `wantH`, the history taken forward:
     // for a caller that fetches the picture in tiles. Once per draw, as SpriteTexture. A tiled
-    // picture is made only where it shows, so it may be larger than maxTextureSide() (up to
-    // kTiledMaxSide): drawn texel for pixel, not scaled up from a smaller one.
+    // picture keeps the size it was served while the size asked for wavers by a pixel or two.
     void ServedSize(int wantW, int wantH, SizeHistory& history, int& w, int& h, bool tiled = false);
-    static constexpr int kTiledMaxSide = 1 << 14;
     // True when a picture served at w x h output pixels is drawn from RenderSystem::SpriteTile:
     // it has more pixels than the picture on the screen (a background: most of it lies off the
     // screen, and a texture of it whole is tens of megabytes) and can be cut.

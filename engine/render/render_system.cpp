@@ -1,7 +1,9 @@
 // RenderSystem's life and the frame's drawing: opening (headless or a window) and closing, the
 // cameras and renderers tracked as components come and go, the overlays, and the draw itself:
 // the bars, the camera's background, the renderers in drawing order, the overlays, then the
-// texture eviction. The window, the texture cache and the screenshots have files of their own.
+// texture eviction; in a software window, the fingerprint that spares drawing a picture already
+// shown. The window, the renderer's choice, the texture cache, the screenshots and the PNG
+// writer have files of their own.
 #include "engine/render/render_system.h"
 
 #include <algorithm>

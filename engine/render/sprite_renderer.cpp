@@ -110,7 +110,12 @@ void DrawTiles(DrawContext& dc, const std::string& asset, int texW, int texH, co
             SDL_SetTextureAlphaMod(tile, tint.a);
             const bool copy = tint.a == 255 && dc.system().IsOpaque(tile);
             if (copy) SDL_SetTextureBlendMode(tile, SDL_BLENDMODE_NONE);
+            // Within a percent of texel for pixel (a size held while it wavers), nearest texels
+            // look the same and cost a fraction of smoothing in software.
+            const bool nearly = dc.software() && std::abs(x1 - x0 - tw) * 100 <= tw && std::abs(y1 - y0 - th) * 100 <= th;
+            if (nearly) SDL_SetTextureScaleMode(tile, SDL_ScaleModeNearest);
             SDL_RenderCopyF(dc.sdl(), tile, &src, &shown);
+            if (nearly) SDL_SetTextureScaleMode(tile, SDL_ScaleModeLinear);
             if (copy) SDL_SetTextureBlendMode(tile, SDL_BLENDMODE_BLEND);
         }
     }

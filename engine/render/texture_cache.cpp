@@ -56,7 +56,6 @@ void LadderSize(int w, int h, int& outW, int& outH) {
 }  // namespace
 
 void DrawContext::ServedSize(int wantW, int wantH, SizeHistory& kept, int& w, int& h, bool tiled) {
-    const int maxSide = tiled ? kTiledMaxSide : maxSide_;
     // A probe sees what the draw would serve and leaves the history to the draw.
     SizeHistory probed = kept;
     SizeHistory& history = probe_ ? probed : kept;
@@ -76,8 +75,8 @@ void DrawContext::ServedSize(int wantW, int wantH, SizeHistory& kept, int& w, in
     if (changing) LadderSize(wantW, wantH, w, h);
     // Very large pictures (a background scaled far beyond the view) are rasterized smaller.
     const int big = std::max(w, h);
-    if (big > maxSide) {
-        const double k = static_cast<double>(maxSide) / big;
+    if (big > maxSide_) {
+        const double k = static_cast<double>(maxSide_) / big;
         w = std::max(1, static_cast<int>(w * k));
         h = std::max(1, static_cast<int>(h * k));
         // Drawn scaled anyway: the size served last is kept while within a pixel of this one,
