@@ -136,6 +136,9 @@ struct PressCase {
     int countAfter;
 };
 
+// ctest lists each case by its name rather than its bytes.
+void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
+
 class RopePress : public PlayerScene, public ::testing::WithParamInterface<PressCase> {};
 
 TEST_P(RopePress, PressOnTheRope) {

@@ -20,6 +20,8 @@ struct Shape {
     const char* name;
     int w, h;
 };
+// ctest lists each case by its name rather than its bytes.
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 constexpr Shape kShapes[] = {
     {"720x1280 (9:16)", 720, 1280},       {"1080x2340 (19.5:9)", 1080, 2340}, {"1170x2532 (19.5:9)", 1170, 2532},
     {"1440x3200 (20:9)", 1440, 3200},     {"1536x2048 (3:4 tablet)", 1536, 2048},
