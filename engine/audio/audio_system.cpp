@@ -106,8 +106,11 @@ void AudioSource::Update() {
 
 AudioSystem::AudioSystem() {
     // Synthesizing every clip took a fifth of the start-up's instructions.
-    for (std::string_view name : audio::ClipNames())
+    // Without a device a play needs only the clip's length, which is measured without making it.
+    for (std::string_view name : audio::ClipNames()) {
         RegisterClip(std::string(name), [name] { return audio::SynthesizeClip(name, kFrequency); });
+        clips_[std::string(name)].measure = [name] { return audio::ClipLength(name, kFrequency); };
+    }
 }
 
 AudioSystem::~AudioSystem() { Close(); }
@@ -205,6 +208,8 @@ void AudioSystem::RegisterClip(std::string name, std::vector<float> samples) {
 void AudioSystem::RegisterClip(std::string name, std::function<std::vector<float>()> make) {
     Clip& c = clips_[std::move(name)];
     c.make = std::move(make);
+    c.measure = nullptr;
+    c.lengthKnown = false;
     c.samples.clear();
     if (open_ && !Convert(c)) Log::Diagnostic(std::string("audio: cannot convert a clip: ") + SDL_GetError());
 }
@@ -218,11 +223,21 @@ const std::vector<float>& AudioSystem::Samples(Clip& c) {
     return c.samples;
 }
 
+size_t AudioSystem::Length(Clip& c) {
+    if (!c.make) return c.samples.size();
+    if (c.measure) {
+        c.length = c.measure();
+        c.lengthKnown = true;
+        c.measure = nullptr;
+    }
+    return c.lengthKnown ? c.length : Samples(c).size();
+}
+
 bool AudioSystem::HasClip(std::string_view name) const { return clips_.count(std::string(name)) != 0; }
 
 double AudioSystem::ClipSeconds(std::string_view name) const {
     auto it = clips_.find(std::string(name));
-    return it == clips_.end() ? 0.0 : static_cast<double>(Samples(it->second).size()) / kFrequency;
+    return it == clips_.end() ? 0.0 : static_cast<double>(Length(it->second)) / kFrequency;
 }
 
 void AudioSystem::SetMuted(bool muted) {
@@ -269,7 +284,7 @@ void AudioSystem::Play(AudioSource& s) {
     if (!open_ || !clip.chunk || muted_) {
         Stop(s);
         s.silentUntil_ = s.loop ? std::numeric_limits<double>::infinity()
-                                : now + static_cast<double>(Samples(clip).size()) / kFrequency;
+                                : now + static_cast<double>(Length(clip)) / kFrequency;
         return;
     }
     s.silentUntil_ = -1.0;

@@ -63,6 +63,9 @@ private:
     friend class AudioSource;
     struct Clip {
         std::function<std::vector<float>()> make;  // until the samples are made
+        std::function<size_t()> measure;  // the size `make` will give, without making it
+        size_t length = 0;                // its answer, once asked for (lengthKnown)
+        bool lengthKnown = false;
         std::vector<float> samples;  // mono, kFrequency Hz
         std::vector<uint8_t> device; // converted to the device's format, while open
         Mix_Chunk* chunk = nullptr;
@@ -75,6 +78,7 @@ private:
     bool Owns(const AudioSource& s) const;  // s.channel_ is still s's
     int TakeChannel(AudioSource& s);
     static const std::vector<float>& Samples(Clip& c);  // made now if still to be made
+    static size_t Length(Clip& c);  // in samples; makes nothing when the clip can be measured
     bool Convert(Clip& c);
     void FreeChunks();
     void DeviceLost();

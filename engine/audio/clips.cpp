@@ -15,6 +15,10 @@ constexpr float kPeak = 0.6f;          // full-scale fraction every clip is norm
 constexpr double kEdgeFade = 0.004;    // seconds of raised-cosine fade at both ends
 constexpr double kNoteRelease = 0.012;  // seconds: every note fades out, so an overlap is smooth
 
+// Set while ClipLength runs: the Add* functions and Finish size the clip and write nothing (a
+// run without a device needs only how long each clip lasts).
+thread_local bool tl_lengthOnly = false;
+
 // 1 → 0 over a raised cosine, for x in 0..1.
 double FallingCosine(double x) { return 0.5 + 0.5 * std::cos(std::numbers::pi * x); }
 
@@ -32,6 +36,7 @@ void AddNote(std::vector<float>& out, int rate, double startSec, double seconds,
     const size_t start = static_cast<size_t>(startSec * rate);
     const size_t n = static_cast<size_t>(seconds * rate);
     if (out.size() < start + n) out.resize(start + n, 0.f);
+    if (tl_lengthOnly) return;
     std::vector<double> phase(partials.size(), 0.0);
     const double releaseStart = seconds - kNoteRelease;
     for (size_t i = 0; i < n; ++i) {
@@ -56,6 +61,7 @@ void AddTone(std::vector<float>& out, int rate, double startSec, double seconds,
     const size_t start = static_cast<size_t>(startSec * rate);
     const size_t n = static_cast<size_t>(seconds * rate);
     if (out.size() < start + n) out.resize(start + n, 0.f);
+    if (tl_lengthOnly) return;
     struct Phasor {
         double c, s, dc, ds, gain;
     };
@@ -88,6 +94,7 @@ void AddNoise(std::vector<float>& out, int rate, double startSec, double seconds
     const size_t start = static_cast<size_t>(startSec * rate);
     const size_t n = static_cast<size_t>(seconds * rate);
     if (out.size() < start + n) out.resize(start + n, 0.f);
+    if (tl_lengthOnly) return;
     uint32_t state = 0x9E3779B9u;
     double low = 0.0;
     for (size_t i = 0; i < n; ++i) {
@@ -132,6 +139,7 @@ void AddMusic(std::vector<float>& s, int rate) {
 
 // Normalizes to kPeak and fades both ends to exact silence.
 void Finish(std::vector<float>& s, int rate) {
+    if (tl_lengthOnly) return;
     float peak = 0.f;
     for (float v : s) peak = std::max(peak, std::fabs(v));
     if (peak > 0.f)
@@ -204,6 +212,14 @@ std::vector<float> SynthesizeClip(std::string_view name, int rate) {
     }
     Finish(s, rate);
     return s;
+}
+
+size_t ClipLength(std::string_view name, int rate) {
+    struct LengthOnly {
+        LengthOnly() { tl_lengthOnly = true; }
+        ~LengthOnly() { tl_lengthOnly = false; }
+    } scope;
+    return SynthesizeClip(name, rate).size();
 }
 
 }  // namespace eng::audio

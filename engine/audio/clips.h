@@ -1,6 +1,7 @@
 // The game's sounds, synthesized in code: no sound files.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,7 @@ std::span<const std::string_view> ClipNames();
 // shorter than a second, every clip peaks well below full scale (0.6: overlapping sounds keep
 // headroom) and fades in and out so that it starts and ends on silence, without a click.
 std::vector<float> SynthesizeClip(std::string_view name, int sampleRate);
+// The size SynthesizeClip(name, sampleRate) has, found without synthesizing.
+size_t ClipLength(std::string_view name, int sampleRate);
 
 }  // namespace eng::audio

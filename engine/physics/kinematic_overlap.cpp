@@ -125,6 +125,13 @@ void PhysicsSystem::Impl::ManualOverlaps() {
                 if (!full && !FullKinematic(*other->owner)) continue;
                 b2Fixture* g = other->fixture;
                 if (!b2TestOverlap(aabb, g->GetAABB(0))) continue;
+                // Both bodies moved: a pair the other side found touching in this step is
+                // found already (a second FoundManual changes nothing), so its shapes are not
+                // tested again.
+                if (other->owner->moved) {
+                    const auto it = pairs.find(Key(cr, other));
+                    if (it != pairs.end() && it->second.manual && it->second.manualStamp == manualStamp) continue;
+                }
                 if (!b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, xf, g->GetBody()->GetTransform())) continue;
                 FoundManual(f, g);
             }

@@ -66,6 +66,14 @@ void PhysicsSystem::Impl::SyncStructure(int remaining) {
                 cr.version = o->seen;
                 continue;
             }
+        } else if (o && cr.fixture && o->seenSync == syncNo && !cr.ownerDirty && cr.ownerEpoch == ownerEpoch &&
+                   cr.hierarchy == hierarchy && cr.col->enabled() && cr.object->activeInHierarchy() &&
+                   FieldsUnchanged(cr) && ChainVersion(cr, *o) == cr.chainVersion &&
+                   o->object->transform().lossyScale() == cr.lossy) {
+            // Below its body's object (a part of a drifting segment): the local poses in between
+            // and the body object's scale are as shaped, so the body's moves leave it as it is.
+            // Its version is left behind: SyncCollider's next look compares these again.
+            continue;
         }
         SyncCollider(cr);
     }

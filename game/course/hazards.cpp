@@ -70,7 +70,11 @@ void ObjectMovement::Start() {
 void ObjectMovement::Update() {
     const float dt = eng::Time::deltaTime();
     eng::Transform& t = transform();
-    eng::Vec3 at = t.position();
+    // Only the moves along a path read the world position (a spinner turns in place: for a part
+    // of a drifting segment the position costs the whole chain's matrices every frame).
+    const bool travels = typeMovementMain == TypeMovementMain::Type1 || typeMovementMain == TypeMovementMain::Type2 ||
+                         typeMovementMain == TypeMovementMain::RotationAtPoint;
+    eng::Vec3 at = travels ? t.position() : eng::Vec3{};
     // One axis of an oscillation: move toward the bound of `action`, or turn at it (no move then).
     auto oscillate = [&](float& v, float centre) {
         if (action == Action::Action1) {

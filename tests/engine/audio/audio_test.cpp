@@ -27,6 +27,7 @@ TEST(Clips, AreShortQuietAtTheirEndsAndNeverClip) {
         for (const int rate : {44100, 48000}) {
             const std::vector<float> s = eng::audio::SynthesizeClip(name, rate);
             ASSERT_FALSE(s.empty()) << name;
+            EXPECT_EQ(eng::audio::ClipLength(name, rate), s.size()) << name << ": measured without synthesizing";
             const double seconds = static_cast<double>(s.size()) / rate;
             if (name == eng::audio::kMusic)
                 EXPECT_NEAR(seconds, eng::audio::kMusicSeconds, 1.0 / rate) << "a loop of whole bars";
@@ -50,6 +51,7 @@ TEST(Clips, AreShortQuietAtTheirEndsAndNeverClip) {
         }
     }
     EXPECT_TRUE(eng::audio::SynthesizeClip("nope", 44100).empty());
+    EXPECT_EQ(eng::audio::ClipLength("nope", 44100), 0u);
 }
 
 TEST(AudioSilent, SourcesPlayForTheClipLengthWithoutADevice) {
