@@ -2,8 +2,9 @@
 //
 // Reads and writes act on an in-memory table, so a read never touches the disk and a write is
 // seen by every later read at once. Commit() (once per frame, at quit and at app pause) writes
-// the keys changed since the previous Commit() to dataDir/"progress.db" (SQLite, WAL mode) in
-// one transaction, so a crash or power loss keeps or drops a frame's writes together.
+// the keys changed since the previous Commit() to dataDir/"progress.db" (SQLite, WAL mode; the
+// web build's SQLite has no WAL and keeps the rollback journal) in one transaction, so a crash or
+// power loss keeps or drops a frame's writes together.
 //
 // One running game per data folder: the store holds an advisory lock on dataDir/"save.lock"
 // while it may write. A second game on the same folder (another process) reads the save as it
