@@ -73,10 +73,16 @@ void DrawContext::ServedSize(int wantW, int wantH, SizeHistory& kept, int& w, in
     w = wantW;
     h = wantH;
     if (changing) LadderSize(wantW, wantH, w, h);
-    // Very large pictures (a background scaled far beyond the view) are rasterized smaller.
+    // Very large pictures (a background scaled far beyond the view) are rasterized smaller. A
+    // tiled one in a window whose size holds (the menu's background) may be half as large again:
+    // only its tiles that show are rasterized, and served smaller it would be scaled up over the
+    // whole screen every frame (a smoothed scale costs software rendering several times a copy).
+    // One changing size, or far larger, stays capped: at full size the screen needs more tiles,
+    // rasterized anew at each zoom step.
     const int big = std::max(w, h);
-    if (big > maxSide_) {
-        const double k = static_cast<double>(maxSide_) / big;
+    const int maxSide = tiled && continuous_ && !changing ? maxSide_ + maxSide_ / 2 : maxSide_;
+    if (big > maxSide) {
+        const double k = static_cast<double>(maxSide) / big;
         w = std::max(1, static_cast<int>(w * k));
         h = std::max(1, static_cast<int>(h * k));
         // Drawn scaled anyway: the size served last is kept while within a pixel of this one,
