@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <numbers>
+#include <utility>
 
 namespace eng::audio {
 namespace {
@@ -18,6 +19,15 @@ constexpr double kNoteRelease = 0.012;  // seconds: every note fades out, so an 
 // Set while ClipLength runs: the Add* functions and Finish size the clip and write nothing (a
 // run without a device needs only how long each clip lasts).
 thread_local bool tl_lengthOnly = false;
+
+// The samples a part of a clip covers, from `startSec` for `seconds`: the clip grows to hold them
+// (silence where nothing else sounds).
+std::pair<size_t, size_t> Span(std::vector<float>& out, int rate, double startSec, double seconds) {
+    const size_t start = static_cast<size_t>(startSec * rate);
+    const size_t n = static_cast<size_t>(seconds * rate);
+    if (out.size() < start + n) out.resize(start + n, 0.f);
+    return {start, n};
+}
 
 // 1 → 0 over a raised cosine, for x in 0..1.
 double FallingCosine(double x) { return 0.5 + 0.5 * std::cos(std::numbers::pi * x); }
@@ -33,9 +43,7 @@ struct Partial {
 // kNoteRelease seconds. Added into `out` from sample `start`.
 void AddNote(std::vector<float>& out, int rate, double startSec, double seconds, double f0, double f1,
              double attackSec, double decayPerSec, std::span<const Partial> partials) {
-    const size_t start = static_cast<size_t>(startSec * rate);
-    const size_t n = static_cast<size_t>(seconds * rate);
-    if (out.size() < start + n) out.resize(start + n, 0.f);
+    const auto [start, n] = Span(out, rate, startSec, seconds);
     if (tl_lengthOnly) return;
     std::vector<double> phase(partials.size(), 0.0);
     const double releaseStart = seconds - kNoteRelease;
@@ -58,9 +66,7 @@ void AddNote(std::vector<float>& out, int rate, double startSec, double seconds,
 // raised cosines. Added into `out` from `startSec`.
 void AddTone(std::vector<float>& out, int rate, double startSec, double seconds, double f, double gain,
              double attackSec, double releaseSec, std::span<const Partial> partials) {
-    const size_t start = static_cast<size_t>(startSec * rate);
-    const size_t n = static_cast<size_t>(seconds * rate);
-    if (out.size() < start + n) out.resize(start + n, 0.f);
+    const auto [start, n] = Span(out, rate, startSec, seconds);
     if (tl_lengthOnly) return;
     struct Phasor {
         double c, s, dc, ds, gain;
@@ -91,9 +97,7 @@ void AddTone(std::vector<float>& out, int rate, double startSec, double seconds,
 // decay; a fixed seed, so the clip is the same every time.
 void AddNoise(std::vector<float>& out, int rate, double startSec, double seconds, double f0, double f1,
               double decayPerSec, double gain) {
-    const size_t start = static_cast<size_t>(startSec * rate);
-    const size_t n = static_cast<size_t>(seconds * rate);
-    if (out.size() < start + n) out.resize(start + n, 0.f);
+    const auto [start, n] = Span(out, rate, startSec, seconds);
     if (tl_lengthOnly) return;
     uint32_t state = 0x9E3779B9u;
     double low = 0.0;
