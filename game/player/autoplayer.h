@@ -155,6 +155,23 @@ private:
     };
     // The room to the nearest hazard, up to kLookRoom (more is not looked at).
     static float HazardRoom(const Course& course, eng::Vec2 rel, Windows& w);
+    // `room` lowered to the room to one circle or bar, where that is less than kLookRoom.
+    static float RoomTo(const Circle& c, eng::Vec2 rel, float room);
+    static float RoomTo(const Bar& q, eng::Vec2 rel, float room);
+    // The hazards that may come within kLookRoom of the body while it stays within kNearStep
+    // world units of `at`: the few a rollout tests at each step near them, gathered again once
+    // the body has moved that far. The room from them is the room from the whole course.
+    static constexpr float kNearStep = 1.f;
+    static constexpr int kMaxNear = 32;
+    struct Nearby {
+        eng::Vec2 at{};
+        bool valid = false;  // false: not gathered yet, or too many to list (the course is searched)
+        int circleCount = 0, barCount = 0;
+        const Circle* circles[kMaxNear];
+        const Bar* bars[kMaxNear];
+    };
+    static void Gather(const Course& course, eng::Vec2 at, Windows& w, Nearby& near);
+    static float NearRoom(const Nearby& near, eng::Vec2 rel);
     // The body's next 2.2 s: on a rigid rope from `hook` (caught after `flight` seconds, the
     // speed along the rope lost then), or falling free.
     Outcome Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook, float flight,
