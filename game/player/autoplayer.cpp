@@ -353,9 +353,16 @@ float Autoplayer::RoomTo(const Circle& c, eng::Vec2 rel, float room) {
     return sq < c.farSq ? std::min(room, std::sqrt(sq) - c.radius) : room;
 }
 
+namespace {
+// How far `at` lies outside an upright box (a Bar) in x and in y; zero where it lies within.
+template <class Bar>
+eng::Vec2 OutsideOf(const Bar& q, eng::Vec2 at) {
+    return {std::max(std::abs(at.x - q.x) - q.halfWidth, 0.f), at.y < q.y0 ? q.y0 - at.y : (at.y > q.y1 ? at.y - q.y1 : 0.f)};
+}
+}  // namespace
+
 float Autoplayer::RoomTo(const Bar& q, eng::Vec2 rel, float room) {
-    const float dy = rel.y < q.y0 ? q.y0 - rel.y : (rel.y > q.y1 ? rel.y - q.y1 : 0.f);
-    const float dx = std::max(std::abs(rel.x - q.x) - q.halfWidth, 0.f);
+    const auto [dx, dy] = OutsideOf(q, rel);
     if (dx >= kLookRoom || dy >= kLookRoom) return room;
     if (dy == 0.f && std::abs(rel.x - q.x) < q.halfWidth) return std::min(room, -1.f);
     return std::min(room, std::sqrt(dx * dx + dy * dy));
@@ -391,8 +398,7 @@ void Autoplayer::Gather(const Course& course, eng::Vec2 at, Windows& w, Nearby& 
     Slide(course.bars, w.bars, at.x, course.barReach + kNearStep, [](const Bar& q) { return q.x; });
     for (size_t k = w.bars.lo; k < w.bars.hi && near.valid; ++k) {
         const Bar& q = course.bars[k];
-        const float dy = at.y < q.y0 ? q.y0 - at.y : (at.y > q.y1 ? at.y - q.y1 : 0.f);
-        const float dx = std::max(std::abs(at.x - q.x) - q.halfWidth, 0.f);
+        const auto [dx, dy] = OutsideOf(q, at);
         if (dx >= kLookRoom + kNearStep || dy >= kLookRoom + kNearStep) continue;
         if (near.barCount == kMaxNear) near.valid = false;
         else near.bars[near.barCount++] = &q;
@@ -588,8 +594,10 @@ void Autoplayer::Swing() {
             if (p.y - target.y > 0.2f) candidates.push_back(HookFor(p, target, minRope, maxRope));
         }
     }
-    for (float dx : {0.4f, 1.f, 1.6f, 2.2f, 2.8f, 3.4f})
-        for (float dy : {1.4f, 2.f, 2.6f, 3.2f, 3.8f}) candidates.push_back({p.x + dx, p.y + dy});
+    // High points win most throws (a long rope swings far); the low ones of a finer fan won
+    // seldom and cost a rollout each.
+    for (float dx : {0.4f, 1.6f, 2.8f, 3.4f})
+        for (float dy : {2.6f, 3.8f}) candidates.push_back({p.x + dx, p.y + dy});
 
     // A tap on a rope cuts it instead of throwing: the ropes out (with their pressable overhang)
     // rule those points out.

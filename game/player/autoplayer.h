@@ -8,11 +8,12 @@
 //   runtime.AddSubsystem(&bot);    // before the InputSystem, so this frame's taps count this frame
 //   runtime.AddSubsystem(&input);
 //
-// How it swings: every other frame it reads the course near the body (the lethal parts, circles
+// How it swings: every fourth frame it reads the course near the body (the lethal parts, circles
 // or boxes, and what orbits them, the posts, the bounds, the gaps, the diamonds and the finish
 // line) and plays the next two seconds forward in a small model of the swing for its rope and,
-// at every third such decision while that rope is safe, for some forty throws: arcs through the
-// next gaps and a fan of points ahead. The hazards drift as the course does.
+// at every third such decision while that rope is safe (at every one while it is not), for up to
+// sixteen throws: arcs through the next two gaps and eight points ahead and above. The hazards
+// drift as the course does.
 // A plan scores by the ground it gains, the room it keeps, the diamonds it takes and the height
 // it keeps over the gaps; one that meets a hazard scores by how late it does. It throws only for
 // a clearly better plan than keeping its rope, and once the new hook has caught it cuts the old
@@ -36,7 +37,7 @@ class ThrowHook;
 
 class Autoplayer : public eng::Subsystem {
 public:
-    int thinkEveryFrames = 2;        // frames between decisions; a tap takes two (down, up)
+    int thinkEveryFrames = 4;        // frames between decisions; a tap takes two (down, up)
     int resultWaitFrames = 75;       // frames a result panel shows before it presses on
     int menuWaitFrames = 60;         // frames the menu is left alone after each change
     int stallFrames = 480;           // frames without half a unit of progress before it must throw
