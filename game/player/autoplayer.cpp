@@ -412,14 +412,22 @@ float Autoplayer::NearRoom(const Nearby& near, eng::Vec2 rel) {
     return room;
 }
 
+float Autoplayer::Room(const Course& course, eng::Vec2 rel, Windows& w, Windows& nearWindows, Nearby& near) {
+    const eng::Vec2 d = rel - near.at;
+    const float step = kNearStep - kRoundingRoom;
+    if (!near.valid || d.x * d.x + d.y * d.y >= step * step) Gather(course, rel, nearWindows, near);
+    return near.valid ? NearRoom(near, rel) : HazardRoom(course, rel, w);
+}
+
 float Autoplayer::RoomAt(eng::Runtime& rt, eng::Vec2 at) {
     rt_ = &rt;
     ThrowHook* th = ThrowHook::Instance;
     if (!th) return std::numeric_limits<float>::infinity();
     FollowCourse(*th);
     ReadCourse(at);
-    Windows windows;
-    return std::min({at.y - course_.floorY, course_.ceilingY - at.y, HazardRoom(course_, at, windows)});
+    Windows windows, nearWindows;
+    Nearby near;
+    return std::min({at.y - course_.floorY, course_.ceilingY - at.y, Room(course_, at, windows, nearWindows, near)});
 }
 
 Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook,
@@ -465,8 +473,7 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
         // a hazard farther than that changes no score.
         float clear = std::min(rel.y - course.floorY, course.ceilingY - rel.y);
         if (away(rel, hazardAt, hazardBudget)) {
-            if (!near.valid || away(rel, near.at, kNearStep - kRoundingRoom)) Gather(course, rel, nearWindows, near);
-            const float room = near.valid ? NearRoom(near, rel) : HazardRoom(course, rel, windows);
+            const float room = Room(course, rel, windows, nearWindows, near);
             clear = std::min(clear, room);
             hazardBudget = room - kFarRoom - kRoundingRoom;
             hazardAt = rel;

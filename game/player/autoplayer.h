@@ -173,6 +173,9 @@ private:
     };
     static void Gather(const Course& course, eng::Vec2 at, Windows& w, Nearby& near);
     static float NearRoom(const Nearby& near, eng::Vec2 rel);
+    // The room to the nearest hazard from the hazards near `rel`, gathered again when the body
+    // has left them (the whole course searched when too many lie near).
+    static float Room(const Course& course, eng::Vec2 rel, Windows& w, Windows& nearWindows, Nearby& near);
     // The body's next 2.2 s: on a rigid rope from `hook` (caught after `flight` seconds, the
     // speed along the rope lost then), or falling free.
     Outcome Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook, float flight,
