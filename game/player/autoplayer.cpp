@@ -347,28 +347,76 @@ void Autoplayer::ReadCourse(eng::Vec2 p) {
     for (const Bar& q : course.bars) course.barReach = std::max(course.barReach, q.halfWidth + kLookRoom + 0.01f);
 }
 
+float Autoplayer::RoomTo(const Circle& c, eng::Vec2 rel, float room) {
+    const eng::Vec2 d = rel - c.centre;
+    const float sq = d.x * d.x + d.y * d.y;
+    return sq < c.farSq ? std::min(room, std::sqrt(sq) - c.radius) : room;
+}
+
+namespace {
+// How far `at` lies outside an upright box (a Bar) in x and in y; zero where it lies within.
+template <class Bar>
+eng::Vec2 OutsideOf(const Bar& q, eng::Vec2 at) {
+    return {std::max(std::abs(at.x - q.x) - q.halfWidth, 0.f), at.y < q.y0 ? q.y0 - at.y : (at.y > q.y1 ? at.y - q.y1 : 0.f)};
+}
+}  // namespace
+
+float Autoplayer::RoomTo(const Bar& q, eng::Vec2 rel, float room) {
+    const auto [dx, dy] = OutsideOf(q, rel);
+    if (dx >= kLookRoom || dy >= kLookRoom) return room;
+    if (dy == 0.f && std::abs(rel.x - q.x) < q.halfWidth) return std::min(room, -1.f);
+    return std::min(room, std::sqrt(dx * dx + dy * dy));
+}
+
 float Autoplayer::HazardRoom(const Course& course, eng::Vec2 rel, Windows& w) {
     // Only hazards near the body's x are looked at: the lists are sorted by x, and each window
     // slides along with the body. Those with kLookRoom or more are passed over before taking a
     // root.
     float room = kLookRoom;
     Slide(course.circles, w.circles, rel.x, course.circleReach, [](const Circle& c) { return c.centre.x; });
-    for (size_t k = w.circles.lo; k < w.circles.hi; ++k) {
-        const Circle& c = course.circles[k];
-        const eng::Vec2 d = rel - c.centre;
-        const float sq = d.x * d.x + d.y * d.y;
-        if (sq < c.farSq) room = std::min(room, std::sqrt(sq) - c.radius);
-    }
+    for (size_t k = w.circles.lo; k < w.circles.hi; ++k) room = RoomTo(course.circles[k], rel, room);
     Slide(course.bars, w.bars, rel.x, course.barReach, [](const Bar& q) { return q.x; });
-    for (size_t k = w.bars.lo; k < w.bars.hi; ++k) {
-        const Bar& q = course.bars[k];
-        const float dy = rel.y < q.y0 ? q.y0 - rel.y : (rel.y > q.y1 ? rel.y - q.y1 : 0.f);
-        const float dx = std::max(std::abs(rel.x - q.x) - q.halfWidth, 0.f);
-        if (dx >= kLookRoom || dy >= kLookRoom) continue;
-        if (dy == 0.f && std::abs(rel.x - q.x) < q.halfWidth) room = std::min(room, -1.f);
-        else room = std::min(room, std::sqrt(dx * dx + dy * dy));
-    }
+    for (size_t k = w.bars.lo; k < w.bars.hi; ++k) room = RoomTo(course.bars[k], rel, room);
     return room;
+}
+
+void Autoplayer::Gather(const Course& course, eng::Vec2 at, Windows& w, Nearby& near) {
+    // A hazard passed over here is kLookRoom + kNearStep or more from `at` (a bar in x or in y),
+    // so kLookRoom or more from anywhere within kNearStep of it.
+    near.at = at;
+    near.valid = true;
+    near.circleCount = near.barCount = 0;
+    Slide(course.circles, w.circles, at.x, course.circleReach + kNearStep, [](const Circle& c) { return c.centre.x; });
+    for (size_t k = w.circles.lo; k < w.circles.hi && near.valid; ++k) {
+        const Circle& c = course.circles[k];
+        const eng::Vec2 d = at - c.centre;
+        const float reach = c.radius + kLookRoom + kNearStep;
+        if (d.x * d.x + d.y * d.y >= reach * reach) continue;
+        if (near.circleCount == kMaxNear) near.valid = false;
+        else near.circles[near.circleCount++] = &c;
+    }
+    Slide(course.bars, w.bars, at.x, course.barReach + kNearStep, [](const Bar& q) { return q.x; });
+    for (size_t k = w.bars.lo; k < w.bars.hi && near.valid; ++k) {
+        const Bar& q = course.bars[k];
+        const auto [dx, dy] = OutsideOf(q, at);
+        if (dx >= kLookRoom + kNearStep || dy >= kLookRoom + kNearStep) continue;
+        if (near.barCount == kMaxNear) near.valid = false;
+        else near.bars[near.barCount++] = &q;
+    }
+}
+
+float Autoplayer::NearRoom(const Nearby& near, eng::Vec2 rel) {
+    float room = kLookRoom;
+    for (int k = 0; k < near.circleCount; ++k) room = RoomTo(*near.circles[k], rel, room);
+    for (int k = 0; k < near.barCount; ++k) room = RoomTo(*near.bars[k], rel, room);
+    return room;
+}
+
+float Autoplayer::Room(const Course& course, eng::Vec2 rel, Windows& w, Windows& nearWindows, Nearby& near) {
+    const eng::Vec2 d = rel - near.at;
+    const float step = kNearStep - kRoundingRoom;
+    if (!near.valid || d.x * d.x + d.y * d.y >= step * step) Gather(course, rel, nearWindows, near);
+    return near.valid ? NearRoom(near, rel) : HazardRoom(course, rel, w);
 }
 
 float Autoplayer::RoomAt(eng::Runtime& rt, eng::Vec2 at) {
@@ -377,8 +425,9 @@ float Autoplayer::RoomAt(eng::Runtime& rt, eng::Vec2 at) {
     if (!th) return std::numeric_limits<float>::infinity();
     FollowCourse(*th);
     ReadCourse(at);
-    Windows windows;
-    return std::min({at.y - course_.floorY, course_.ceilingY - at.y, HazardRoom(course_, at, windows)});
+    Windows windows, nearWindows;
+    Nearby near;
+    return std::min({at.y - course_.floorY, course_.ceilingY - at.y, Room(course_, at, windows, nearWindows, near)});
 }
 
 Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook,
@@ -390,11 +439,18 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
     float ropeLen = -1.f;
     if (hook && flight <= 0.f) ropeLen = (*hook - body).Length();
     uint64_t taken = 0;  // bit k: diamond k picked up on the way (the first 64 by x)
-    Windows windows;
-    // How far the body has moved (in x plus y, no less than the distance) since the hazards and
-    // the diamonds were last looked at, and how far it may move before they must be again.
-    eng::Vec2 last{body.x, body.y}, diamondLast = last;
-    float moved = 0.f, hazardBudget = -1.f, diamondMoved = 0.f, diamondBudget = -1.f;
+    Windows windows, nearWindows;
+    Nearby near;
+    // Where the hazards and the diamonds were last looked at, and how far from there the body may
+    // move before they must be looked at again (negative: at the next step). The room to a hazard
+    // changes by no more than the straight distance from that point, whatever path the body took.
+    eng::Vec2 hazardAt{}, diamondAt{};
+    float hazardBudget = -1.f, diamondBudget = -1.f;
+    auto away = [](eng::Vec2 q, eng::Vec2 from, float budget) {
+        const float dx = q.x - from.x, dy = q.y - from.y;
+        return budget <= 0.f || dx * dx + dy * dy >= budget * budget;
+    };
+    eng::Vec2 rel = body;
     float t = 0.f;
     for (int i = 0; i < kSteps; ++i) {
         t += dt;
@@ -411,19 +467,16 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
             }
         }
         // The hazards as the body sees them: the course drifts down and left, the bounds sink.
-        const eng::Vec2 rel{body.x + drift * t, body.y + drift * t};
-        // The room around the body (none: a hit). The room to a hazard changes by no more than
-        // the body moves, so once the nearest is known to be far, the hazards are looked at
-        // again only when the body has moved far enough to come within kFarRoom of one: a
-        // hazard farther than that changes no score.
-        moved += std::abs(rel.x - last.x) + std::abs(rel.y - last.y);
-        last = rel;
+        rel = {body.x + drift * t, body.y + drift * t};
+        // The room around the body (none: a hit). Once the nearest hazard is known to be far, the
+        // hazards are looked at again only when the body may have come within kFarRoom of one:
+        // a hazard farther than that changes no score.
         float clear = std::min(rel.y - course.floorY, course.ceilingY - rel.y);
-        if (moved >= hazardBudget) {
-            const float room = HazardRoom(course, rel, windows);
+        if (away(rel, hazardAt, hazardBudget)) {
+            const float room = Room(course, rel, windows, nearWindows, near);
             clear = std::min(clear, room);
             hazardBudget = room - kFarRoom - kRoundingRoom;
-            moved = 0.f;
+            hazardAt = rel;
         }
         if (clear <= 0.f) {
             out.hitAt = t;
@@ -431,9 +484,7 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
         }
         out.minClear = std::min(out.minClear, clear);
         // Diamonds the same way: looked at again once the body may have come within reach of one.
-        diamondMoved += std::abs(rel.x - diamondLast.x) + std::abs(rel.y - diamondLast.y);
-        diamondLast = rel;
-        if (diamondMoved >= diamondBudget) {
+        if (away(rel, diamondAt, diamondBudget)) {
             Window& w = windows.diamonds;
             Slide(course.diamonds, w, rel.x, kDiamondReach + kLookSlack, [](eng::Vec2 d) { return d.x; });
             float nearestSq = (kDiamondReach + kLookSlack) * (kDiamondReach + kLookSlack);
@@ -449,12 +500,12 @@ Autoplayer::Outcome Autoplayer::Simulate(const Course& course, eng::Vec2 body, e
                 }
             }
             diamondBudget = std::sqrt(nearestSq) - kDiamondReach - kRoundingRoom;
-            diamondMoved = 0.f;
+            diamondAt = rel;
         }
         out.maxX = std::max(out.maxX, rel.x);  // progress along the course
-        out.endY = rel.y;
-        out.endEnergy = rel.y + 0.5f * (v.x * v.x + v.y * v.y) / kGravity;
     }
+    out.endY = rel.y;
+    out.endEnergy = rel.y + 0.5f * (v.x * v.x + v.y * v.y) / kGravity;
     return out;
 }
 
@@ -550,8 +601,10 @@ void Autoplayer::Swing() {
             if (p.y - target.y > 0.2f) candidates.push_back(HookFor(p, target, minRope, maxRope));
         }
     }
-    for (float dx : {0.4f, 1.f, 1.6f, 2.2f, 2.8f, 3.4f})
-        for (float dy : {1.4f, 2.f, 2.6f, 3.2f, 3.8f}) candidates.push_back({p.x + dx, p.y + dy});
+    // High points win most throws (a long rope swings far); the low ones of a finer fan won
+    // seldom and cost a rollout each.
+    for (float dx : {0.4f, 1.6f, 2.8f, 3.4f})
+        for (float dy : {2.6f, 3.8f}) candidates.push_back({p.x + dx, p.y + dy});
 
     // A tap on a rope cuts it instead of throwing: the ropes out (with their pressable overhang)
     // rule those points out.

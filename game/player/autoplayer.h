@@ -8,11 +8,12 @@
 //   runtime.AddSubsystem(&bot);    // before the InputSystem, so this frame's taps count this frame
 //   runtime.AddSubsystem(&input);
 //
-// How it swings: every other frame it reads the course near the body (the lethal parts, circles
+// How it swings: every fourth frame it reads the course near the body (the lethal parts, circles
 // or boxes, and what orbits them, the posts, the bounds, the gaps, the diamonds and the finish
 // line) and plays the next two seconds forward in a small model of the swing for its rope and,
-// at every third such decision while that rope is safe, for some forty throws: arcs through the
-// next gaps and a fan of points ahead. The hazards drift as the course does.
+// at every third such decision while that rope is safe (at every one while it is not), for up to
+// sixteen throws: arcs through the next two gaps and eight points ahead and above. The hazards
+// drift as the course does.
 // A plan scores by the ground it gains, the room it keeps, the diamonds it takes and the height
 // it keeps over the gaps; one that meets a hazard scores by how late it does. It throws only for
 // a clearly better plan than keeping its rope, and once the new hook has caught it cuts the old
@@ -36,7 +37,7 @@ class ThrowHook;
 
 class Autoplayer : public eng::Subsystem {
 public:
-    int thinkEveryFrames = 2;        // frames between decisions; a tap takes two (down, up)
+    int thinkEveryFrames = 4;        // frames between decisions; a tap takes two (down, up)
     int resultWaitFrames = 75;       // frames a result panel shows before it presses on
     int menuWaitFrames = 60;         // frames the menu is left alone after each change
     int stallFrames = 480;           // frames without half a unit of progress before it must throw
@@ -155,6 +156,26 @@ private:
     };
     // The room to the nearest hazard, up to kLookRoom (more is not looked at).
     static float HazardRoom(const Course& course, eng::Vec2 rel, Windows& w);
+    // `room` lowered to the room to one circle or bar, where that is less than kLookRoom.
+    static float RoomTo(const Circle& c, eng::Vec2 rel, float room);
+    static float RoomTo(const Bar& q, eng::Vec2 rel, float room);
+    // The hazards that may come within kLookRoom of the body while it stays within kNearStep
+    // world units of `at`: the few a rollout tests at each step near them, gathered again once
+    // the body has moved that far. The room from them is the room from the whole course.
+    static constexpr float kNearStep = 1.f;
+    static constexpr int kMaxNear = 32;
+    struct Nearby {
+        eng::Vec2 at{};
+        bool valid = false;  // false: not gathered yet, or too many to list (the course is searched)
+        int circleCount = 0, barCount = 0;
+        const Circle* circles[kMaxNear];
+        const Bar* bars[kMaxNear];
+    };
+    static void Gather(const Course& course, eng::Vec2 at, Windows& w, Nearby& near);
+    static float NearRoom(const Nearby& near, eng::Vec2 rel);
+    // The room to the nearest hazard from the hazards near `rel`, gathered again when the body
+    // has left them (the whole course searched when too many lie near).
+    static float Room(const Course& course, eng::Vec2 rel, Windows& w, Windows& nearWindows, Nearby& near);
     // The body's next 2.2 s: on a rigid rope from `hook` (caught after `flight` seconds, the
     // speed along the rope lost then), or falling free.
     Outcome Simulate(const Course& course, eng::Vec2 body, eng::Vec2 v, const eng::Vec2* hook, float flight,
