@@ -47,6 +47,23 @@ bool SurfaceOpaque(const SDL_Surface* s) {
     return true;
 }
 
+// A tile of an opaque picture whose pixels on the picture's own outer edges (`left`... true where
+// the tile has one) came out partly transparent, the edge falling inside a pixel: those pixels
+// are made opaque, so the tile is copied rather than blended and the fill beneath it is spared.
+// Tiles with transparency inside (a picture with holes) are left as they are.
+void SquareEdges(SDL_Surface* s, bool left, bool top, bool right, bool bottom) {
+    if (!s || SDL_BYTESPERPIXEL(s->format->format) != 4 || s->w < 3 || s->h < 3 || !(left || top || right || bottom))
+        return;
+    const auto row = [s](int y) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch); };
+    const int x0 = left ? 1 : 0, x1 = right ? s->w - 1 : s->w, y0 = top ? 1 : 0, y1 = bottom ? s->h - 1 : s->h;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if ((row(y)[x] >> 24) != 0xFFu) return;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (x < x0 || x >= x1 || y < y0 || y >= y1) row(y)[x] |= 0xFF000000u;  // alpha is the top byte (RGBA or ARGB)
+}
+
 // Sizes served while a picture's size keeps changing: steps of a factor sqrt(2) in the larger
 // side, rounded up, so at most ~41% more pixels across than shown.
 void LadderSize(int w, int h, int& outW, int& outH) {
@@ -162,8 +179,12 @@ SDL_Texture* RenderSystem::SpriteTile(const std::string& asset, int pixelW, int 
     if (x >= pixelW || y >= pixelH) return nullptr;
     const int cols = (pixelW + kTileSide - 1) / kTileSide;
     return CachedTexture({asset, pixelW, pixelH, row * cols + col}, [&](const std::string& src) {
-        return svg::RasterizeCrop(src, pixelW, pixelH, x, y, std::min(kTileSide, pixelW - x),
-                                  std::min(kTileSide, pixelH - y));
+        const int w = std::min(kTileSide, pixelW - x), h = std::min(kTileSide, pixelH - y);
+        SDL_Surface* s = svg::RasterizeCrop(src, pixelW, pixelH, x, y, w, h);
+        // In a software window (headless pictures are left exact): the picture's rim lies off
+        // the screen or at its edge while a background is drawn.
+        if (softwareWindow()) SquareEdges(s, x == 0, y == 0, x + w == pixelW, y + h == pixelH);
+        return s;
     });
 }
 
