@@ -95,6 +95,15 @@ public:
         }
     };
     SDL_Texture* TurnedTexture(const std::string& asset, int pixelW, int pixelH, Turn turn, SDL_FRect& ink);
+    // Whether a software window draws `asset` rotated from turned copies: while most of its draws
+    // find theirs already made (a swinging body comes back to its angles). Once more than half of
+    // a window of kTurnWindow draws has had to make one (spinning saws meet ever new angles, and
+    // making one costs several copies), SDL turns each copy itself for the next kDirectDraws,
+    // doubled after each such window in a row up to kMaxDirectDraws. CountTurn tells of a draw:
+    // from a copy (`made` when it had to be made), or `direct`ly by SDL.
+    bool KeepsTurns(const std::string& asset) const;
+    void CountTurn(const std::string& asset, bool made, bool direct = false);
+    static constexpr int kTurnWindow = 32, kDirectDraws = 120, kMaxDirectDraws = 960;
     // True when `asset` can be cut into tiles (its SVG has a viewBox).
     bool Tileable(const std::string& asset);
     // True for a SpriteTexture whose every pixel is opaque: it may be copied without blending.
@@ -223,6 +232,10 @@ private:
     std::map<TurnedKey, TurnedEntry> turned_;
     size_t turnedBytes_ = 0;
     uint64_t turnsMade_ = 0;
+    struct TurnUse {
+        int draws = 0, made = 0, direct = 0, backoff = 0;
+    };
+    std::map<std::string, TurnUse, std::less<>> turnUse_;
     SDL_Texture* turnTarget_ = nullptr;  // where turned copies are made
     int turnTargetW_ = 0, turnTargetH_ = 0;
     std::vector<Uint32> turnPixels_;

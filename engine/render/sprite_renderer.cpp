@@ -205,7 +205,7 @@ void SpriteRenderer::Draw(DrawContext& dc) {
     SDL_Texture* tex = dc.system().SpriteTexture(sprite.asset, servedW, servedH);
     if (!tex) return;
     const bool turned = rectangle && !upright && dc.software() && dc.continuous() &&
-                        size_.heldDraws >= DrawContext::kSettleDraws && turns_.direct == 0;
+                        size_.heldDraws >= DrawContext::kSettleDraws && dc.system().KeepsTurns(sprite.asset);
     if (dc.probing() && !turned) {
         dc.probe().Add(sprite.asset.data(), sprite.asset.size());
         dc.probe().Of(tex, col, c, tx[0], tx[1], ty[0], ty[1], servedW, servedH);
@@ -237,13 +237,9 @@ void SpriteRenderer::Draw(DrawContext& dc) {
             DrawTurned(dc, sprite.asset, tex, servedW, servedH, wantW, wantH, c, std::atan2(tx[1], tx[0]) * kRadToDeg,
                        mirrored, col);
             if (dc.probing()) return;
-            turns_.made += dc.system().turnsMade() != made;
-            if (++turns_.draws == kTurnWindow) {
-                if (2 * turns_.made > turns_.draws) turns_.direct = kDirectDraws;
-                turns_.draws = turns_.made = 0;
-            }
+            dc.system().CountTurn(sprite.asset, dc.system().turnsMade() != made);
         } else {
-            if (turns_.direct > 0) --turns_.direct;
+            if (dc.software() && dc.continuous()) dc.system().CountTurn(sprite.asset, false, true);
             // A rotated, possibly mirrored rectangle: SDL's own copy.
             const double angle = std::atan2(tx[1], tx[0]) * kRadToDeg;
             // SDL's software rotation costs about three times as much smoothed as unsmoothed.

@@ -23,15 +23,6 @@ public:
 
 private:
     SizeHistory size_;  // texture size ladder
-    // A software window's turned copies of this sprite are used while most of its draws find
-    // theirs already made (a swinging body comes back to its angles); when more than half of
-    // kTurnWindow draws had to make one (a spinning saw meets ever new angles; making one costs
-    // several copies), SDL turns each copy itself for the next kDirectDraws.
-    static constexpr int kTurnWindow = 32, kDirectDraws = 120;
-    struct TurnUse {
-        int draws = 0, made = 0, direct = 0;
-    };
-    TurnUse turns_;
 };
 
 }  // namespace eng

@@ -272,6 +272,30 @@ SDL_Texture* RenderSystem::TurnedTexture(const std::string& asset, int pixelW, i
     return e.texture;
 }
 
+bool RenderSystem::KeepsTurns(const std::string& asset) const {
+    const auto it = turnUse_.find(asset);
+    return it == turnUse_.end() || it->second.direct == 0;
+}
+
+void RenderSystem::CountTurn(const std::string& asset, bool made, bool direct) {
+    auto it = turnUse_.find(asset);
+    if (it == turnUse_.end()) it = turnUse_.emplace(asset, TurnUse{}).first;
+    TurnUse& u = it->second;
+    if (direct) {
+        if (u.direct > 0) --u.direct;
+        return;
+    }
+    u.made += made;
+    ++u.draws;
+    if (2 * u.made > kTurnWindow) {
+        u.direct = u.backoff = std::min(2 * std::max(u.backoff, kDirectDraws / 2), kMaxDirectDraws);
+        u.draws = u.made = 0;
+    } else if (u.draws == kTurnWindow) {
+        u.backoff = 0;
+        u.draws = u.made = 0;
+    }
+}
+
 SDL_Texture* RenderSystem::MakeTurned(const std::string& asset, int pixelW, int pixelH, Turn turn, SDL_FRect& ink) {
     SDL_Texture* upright = SpriteTexture(asset, pixelW, pixelH);
     if (!upright) return nullptr;
