@@ -1,6 +1,5 @@
 // A window drawn by SDL's software renderer (SDL's dummy video driver: no display needed): the
 // shortcuts it takes over a headless picture land the same pixels.
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,15 +11,14 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
 #include "engine/render/sprite_renderer.h"
+#include "shot.h"
 
 namespace eng {
 namespace {
 
 constexpr int kW = 180, kH = 320;  // 32 screen pixels per world unit with orthographicSize 5
 
-struct Rgb {
-    int r, g, b;
-};
+using test::Rgb;
 
 class SoftwareWindowTest : public ::testing::Test {
 protected:
@@ -47,7 +45,6 @@ protected:
     }
     void TearDown() override {
         render.Close();
-        if (shot) SDL_FreeSurface(shot);
         std::filesystem::remove(png);
         unsetenv("SDL_RENDER_DRIVER");
         if (hadDriver_)
@@ -58,27 +55,10 @@ protected:
     }
 
     // The window's picture, read back as a screenshot.
-    void Shoot() {
-        std::string error;
-        ASSERT_TRUE(render.Screenshot(png, error)) << error;
-        SDL_Surface* loaded = IMG_Load(png.c_str());
-        ASSERT_NE(loaded, nullptr) << IMG_GetError();
-        if (shot) SDL_FreeSurface(shot);
-        shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-        ASSERT_NE(shot, nullptr);
-        ASSERT_EQ(shot->w, kW);
-    }
-    Rgb At(int x, int y) const {
-        const Uint32 p = static_cast<const Uint32*>(shot->pixels)[y * (shot->pitch / 4) + x];
-        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-    }
+    void Shoot() { shot.Take(render, png, kW, kH); }
+    Rgb At(int x, int y) const { return shot.At(x, y); }
     void ExpectAt(int x, int y, Rgb want, int tolerance, const char* what) const {
-        const Rgb got = At(x, y);
-        EXPECT_TRUE(std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-                    std::abs(got.b - want.b) <= tolerance)
-            << what << " at (" << x << ", " << y << "): got " << got.r << "," << got.g << "," << got.b << " want "
-            << want.r << "," << want.g << "," << want.b;
+        shot.ExpectAt(x, y, want, tolerance, what);
     }
     // The quadrants' centres around the screen point (cx, cy), the picture turned `degrees`
     // counter-clockwise: red top-left, green top-right, blue bottom-left, white bottom-right.
@@ -98,7 +78,7 @@ protected:
     RenderSystem render;  // outlives the runtime
     Runtime rt;
     std::string png;
-    SDL_Surface* shot = nullptr;
+    test::Shot shot;
     std::string oldDriver_;
     bool hadDriver_ = false;
 };
