@@ -76,6 +76,8 @@ public:
     void SetMaxTextureSide(int s) { maxSide_ = s; }
     // SDL's software renderer: every pixel costs CPU time, so costly filters are avoided.
     bool software() const { return software_; }
+    // A window (frames follow each other) rather than a headless picture drawn for a screenshot.
+    bool continuous() const { return continuous_; }
     void SetSoftware(bool s) { software_ = s; }
 
     static SDL_Color ToSdl(Color c);

@@ -82,10 +82,39 @@ public:
     // for SpriteTexture.
     static constexpr int kTileSide = 512;
     SDL_Texture* SpriteTile(const std::string& asset, int pixelW, int pixelH, int col, int row);
+    // A window's software renderer turns a picture anew on every rotated copy (a surface made,
+    // turned and freed per call). Turned copies are kept instead: `asset` served at pixelW x
+    // pixelH, turned clockwise on the screen by turn/steps of a full turn (after a mirror top to
+    // bottom when `mirrored`), cut to its ink. `ink` receives where that lies, in output pixels
+    // from the turned picture's centre. Null when nothing shows or it cannot be made.
+    struct Turn {
+        int steps = 1, index = 0;
+        bool mirrored = false;
+        bool operator<(const Turn& o) const {
+            return std::tie(steps, index, mirrored) < std::tie(o.steps, o.index, o.mirrored);
+        }
+    };
+    SDL_Texture* TurnedTexture(const std::string& asset, int pixelW, int pixelH, Turn turn, SDL_FRect& ink);
+    // Whether a software window draws `asset` rotated from turned copies: while most of its draws
+    // find theirs already made (a swinging body comes back to its angles). Once more than half of
+    // a window of kTurnWindow draws has had to make one (spinning saws meet ever new angles, and
+    // making one costs several copies), SDL turns each copy itself for the next kDirectDraws,
+    // doubled after each such window in a row up to kMaxDirectDraws. CountTurn tells of a draw:
+    // from a copy (`made` when it had to be made), or `direct`ly by SDL.
+    bool KeepsTurns(const std::string& asset) const;
+    void CountTurn(const std::string& asset, bool made, bool direct = false);
+    static constexpr int kTurnWindow = 32, kDirectDraws = 120, kMaxDirectDraws = 960;
     // True when `asset` can be cut into tiles (its SVG has a viewBox).
     bool Tileable(const std::string& asset);
     // True for a SpriteTexture whose every pixel is opaque: it may be copied without blending.
     bool IsOpaque(SDL_Texture* t) const { return opaque_.count(t) != 0; }
+    // A software window: the window's picture is drawn with the CPU, frame after frame.
+    bool softwareWindow() const { return software_ && !config_.headless; }
+    // A software window only: `rect` (screen pixels) filled with c.rgb blended at c.a, as copies
+    // of an opaque tile of that colour at the picture's alpha (SDL blends a copy at one alpha
+    // several times as fast as a translucent fill; the result differs from the fill's by at
+    // most a level). False, drawing nothing, where it cannot: the caller fills.
+    bool BlendRect(const SDL_FRect& rect, SDL_Color c);
     // A round soft dot, white with alpha falling to 0 at the rim, `pixels` across (particles).
     SDL_Texture* SoftDotTexture(int pixels);
 
@@ -133,6 +162,8 @@ public:
     uint64_t framesDrawn() const { return framesDrawn_; }      // window frames drawn
     uint64_t framesRepeated() const { return framesRepeated_; }  // window frames whose picture was already shown
     size_t cachedTextures() const { return textures_.size(); }
+    uint64_t turnsMade() const { return turnsMade_; }  // turned copies made (TurnedTexture)
+    size_t turnedBytes() const { return turnedBytes_; }
 
     void OnDraw(Runtime&) override;
     void OnComponentAdded(Component& c) override;
@@ -145,6 +176,14 @@ private:
         uint64_t lastUsed = 0;  // draw counter
     };
     using TextureKey = std::tuple<std::string, int, int, int>;  // asset, size, tile index (-1: whole)
+    struct TurnedEntry {
+        SDL_Texture* texture = nullptr;  // null: nothing shows
+        SDL_FRect ink{};
+        size_t bytes = 0;
+        uint64_t lastUsed = 0;
+    };
+    using TurnedKey = std::tuple<std::string, int, int, Turn>;
+    SDL_Texture* MakeTurned(const std::string& asset, int pixelW, int pixelH, Turn turn, SDL_FRect& ink);
 
     void DrawFrame(Fingerprint* probe = nullptr);  // into the current target, viewport and scale set for screen pixels
     void BeginPicture();
@@ -186,9 +225,20 @@ private:
     std::map<std::string, std::optional<std::string>, std::less<>> svgSources_;  // nullopt: missing
     std::map<TextureKey, TextureEntry> textures_;
     std::map<int, SDL_Texture*> softDots_;
+    std::map<Uint32, SDL_Texture*> solids_;  // BlendRect's tiles by colour (0xRRGGBB)
     std::unordered_set<SDL_Texture*> opaque_;
     std::map<std::string, bool, std::less<>> tileable_;
     size_t textureBytes_ = 0;
+    std::map<TurnedKey, TurnedEntry> turned_;
+    size_t turnedBytes_ = 0;
+    uint64_t turnsMade_ = 0;
+    struct TurnUse {
+        int draws = 0, made = 0, direct = 0, backoff = 0;
+    };
+    std::map<std::string, TurnUse, std::less<>> turnUse_;
+    SDL_Texture* turnTarget_ = nullptr;  // where turned copies are made
+    int turnTargetW_ = 0, turnTargetH_ = 0;
+    std::vector<Uint32> turnPixels_;
     uint64_t drawCounter_ = 0;
     uint64_t rasterizations_ = 0;
     Fingerprint* probe_ = nullptr;

@@ -120,6 +120,45 @@ void DrawTiles(DrawContext& dc, const std::string& asset, int texW, int texH, co
         }
     }
 }
+// A rotated sprite in a software window, from the kept copy turned to the nearest step (SDL's
+// software renderer would make a turned copy on every call). The steps are fine enough that the
+// picture's rim lands within half an output pixel of where the exact turn puts it. `served` is
+// the texture's size, `want` the size shown (they differ while a size is changing), `angle`
+// clockwise degrees on the screen.
+void DrawTurned(DrawContext& dc, const std::string& asset, SDL_Texture* upright, int servedW, int servedH, int wantW,
+                int wantH, Vec2 centre, double angle, bool mirrored, SDL_Color col) {
+    constexpr double kTwoPi = 6.283185307179586;
+    const double rim = 0.5 * std::max(servedW, servedH);  // output pixels from the centre
+    RenderSystem::Turn turn;
+    turn.steps = std::max(4, 4 * static_cast<int>(std::ceil(kTwoPi * rim / 4.0)));  // a pixel of the rim each
+    turn.index = static_cast<int>(std::lround(angle / 360.0 * turn.steps)) % turn.steps;
+    if (turn.index < 0) turn.index += turn.steps;
+    turn.mirrored = mirrored;
+    const float s = dc.pixelScale();
+    const float k = 0.5f * (static_cast<float>(wantW) / servedW + static_cast<float>(wantH) / servedH);
+    // The ink's rectangle is known only once the copy is made: a probe takes what decides it
+    // (the centre in half output pixels fixes the whole pixel the ink's corner lands on).
+    if (dc.probing()) {
+        const int hx = static_cast<int>(std::floor(2.f * centre.x * s)), hy = static_cast<int>(std::floor(2.f * centre.y * s));
+        dc.probe().Add(asset.data(), asset.size());
+        dc.probe().Of('t', upright, col, hx, hy, k, servedW, servedH, turn.steps, turn.index, turn.mirrored);
+        return;
+    }
+    SDL_FRect ink;
+    SDL_Texture* tex = dc.system().TurnedTexture(asset, servedW, servedH, turn, ink);
+    if (!tex) return;
+    // Whole output pixels, given a quarter pixel more so that SDL's truncation keeps them: a
+    // copy texel for pixel while the size holds, else scaled (with nearest texels: SDL's software
+    // smoothing costs several times as much).
+    const int x = static_cast<int>(std::floor(centre.x * s + ink.x * k));
+    const int y = static_cast<int>(std::floor(centre.y * s + ink.y * k));
+    const int w = std::max(1, static_cast<int>(std::lround(ink.w * k))), h = std::max(1, static_cast<int>(std::lround(ink.h * k)));
+    const SDL_FRect shown{(x + 0.25f) / s, (y + 0.25f) / s, (w + 0.25f) / s, (h + 0.25f) / s};
+    SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(tex, col.a);
+    dc.WillDraw();
+    SDL_RenderCopyF(dc.sdl(), tex, nullptr, &shown);
+}
 }  // namespace
 
 void SpriteRenderer::Draw(DrawContext& dc) {
@@ -129,13 +168,20 @@ void SpriteRenderer::Draw(DrawContext& dc) {
     // Screen-pixel vectors spanning the picture: tx along its width (left to right), ty along its
     // height from top to bottom (screen y runs down, world y up).
     float tx[2] = {m.a * ppu * sprite.size.x, -m.b * ppu * sprite.size.x};
-    const float ty[2] = {-m.c * ppu * sprite.size.y, m.d * ppu * sprite.size.y};
+    float ty[2] = {-m.c * ppu * sprite.size.y, m.d * ppu * sprite.size.y};
     if (flipX) tx[0] = -tx[0], tx[1] = -tx[1];
     const float lenX = std::hypot(tx[0], tx[1]), lenY = std::hypot(ty[0], ty[1]);
     if (lenX < 1e-3f || lenY < 1e-3f) return;
     const Vec2 c = dc.WorldToScreen({m.tx, m.ty});
     const float ex = 0.5f * (std::fabs(tx[0]) + std::fabs(ty[0])), ey = 0.5f * (std::fabs(tx[1]) + std::fabs(ty[1]));
     if (!dc.Visible(c.x - ex, c.y - ey, c.x + ex, c.y + ey)) return;
+
+    // A round picture is drawn upright in a window: it looks the same, and copies far faster.
+    if (round && dc.continuous() && std::fabs(lenX - lenY) < 0.5f &&
+        std::fabs(tx[0] * ty[0] + tx[1] * ty[1]) < 1e-3f * lenX * lenY) {
+        tx[0] = lenX, tx[1] = 0.f;
+        ty[0] = 0.f, ty[1] = lenY;
+    }
 
     const float s = dc.pixelScale();
     const int wantW = std::max(1, static_cast<int>(std::lround(lenX * s)));
@@ -158,13 +204,17 @@ void SpriteRenderer::Draw(DrawContext& dc) {
     }
     SDL_Texture* tex = dc.system().SpriteTexture(sprite.asset, servedW, servedH);
     if (!tex) return;
-    if (dc.probing()) {
+    const bool turned = rectangle && !upright && dc.software() && dc.continuous() &&
+                        size_.heldDraws >= DrawContext::kSettleDraws && dc.system().KeepsTurns(sprite.asset);
+    if (dc.probing() && !turned) {
         dc.probe().Add(sprite.asset.data(), sprite.asset.size());
         dc.probe().Of(tex, col, c, tx[0], tx[1], ty[0], ty[1], servedW, servedH);
         return;
     }
-    SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
-    SDL_SetTextureAlphaMod(tex, col.a);
+    if (!dc.probing()) {
+        SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(tex, col.a);
+    }
 
     if (rectangle) {
         if (upright) {
@@ -182,7 +232,14 @@ void SpriteRenderer::Draw(DrawContext& dc) {
                 SDL_RenderCopyF(dc.sdl(), tex, &src, &shown);
             }
             if (copy) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        } else if (turned) {
+            const uint64_t made = dc.system().turnsMade();
+            DrawTurned(dc, sprite.asset, tex, servedW, servedH, wantW, wantH, c, std::atan2(tx[1], tx[0]) * kRadToDeg,
+                       mirrored, col);
+            if (dc.probing()) return;
+            dc.system().CountTurn(sprite.asset, dc.system().turnsMade() != made);
         } else {
+            if (dc.software() && dc.continuous()) dc.system().CountTurn(sprite.asset, false, true);
             // A rotated, possibly mirrored rectangle: SDL's own copy.
             const double angle = std::atan2(tx[1], tx[0]) * kRadToDeg;
             // SDL's software rotation costs about three times as much smoothed as unsmoothed.

@@ -13,6 +13,9 @@ public:
     Sprite sprite;                 // asset and size in world units at scale 1; empty draws nothing
     Color color = Color::White();  // multiplies the picture's colours; alpha fades it
     bool flipX = false;            // mirrored about the object's local y axis
+    // The picture looks the same at every turn (a ring): drawn upright however its object turns,
+    // which a software window copies far more cheaply.
+    bool round = false;
 
     void Draw(DrawContext& dc) override;
     bool MayCoverPicture() const override { return true; }

@@ -30,6 +30,11 @@ constexpr uint64_t kSupersededDraws = 30;  // draws: half a second at 60 Hz
 constexpr uint64_t kBigIdleDraws = 2;
 constexpr uint64_t kStaleDraws = 600;      // draws: ten seconds at 60 Hz
 constexpr size_t kTextureBudget = 64u << 20;
+// Turned copies: a swinging body comes back to the angles it has passed, a spinning saw round to
+// them; one not drawn for kTurnedIdleDraws goes, and past kTurnedBudget bytes the least recently
+// used go first, down to three quarters of it.
+constexpr uint64_t kTurnedIdleDraws = 300;  // draws: five seconds at 60 Hz
+constexpr size_t kTurnedBudget = 6u << 20;
 
 // True when every pixel of an ARGB8888 surface has alpha 255.
 bool SurfaceOpaque(const SDL_Surface* s) {
@@ -40,6 +45,23 @@ bool SurfaceOpaque(const SDL_Surface* s) {
             if ((row[x] >> 24) != 0xFFu) return false;
     }
     return true;
+}
+
+// A tile of an opaque picture whose pixels on the picture's own outer edges (`left`... true where
+// the tile has one) came out partly transparent, the edge falling inside a pixel: those pixels
+// are made opaque, so the tile is copied rather than blended and the fill beneath it is spared.
+// Tiles with transparency inside (a picture with holes) are left as they are.
+void SquareEdges(SDL_Surface* s, bool left, bool top, bool right, bool bottom) {
+    if (!s || SDL_BYTESPERPIXEL(s->format->format) != 4 || s->w < 3 || s->h < 3 || !(left || top || right || bottom))
+        return;
+    const auto row = [s](int y) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch); };
+    const int x0 = left ? 1 : 0, x1 = right ? s->w - 1 : s->w, y0 = top ? 1 : 0, y1 = bottom ? s->h - 1 : s->h;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if ((row(y)[x] >> 24) != 0xFFu) return;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (x < x0 || x >= x1 || y < y0 || y >= y1) row(y)[x] |= 0xFF000000u;  // alpha is the top byte (RGBA or ARGB)
 }
 
 // Sizes served while a picture's size keeps changing: steps of a factor sqrt(2) in the larger
@@ -157,8 +179,12 @@ SDL_Texture* RenderSystem::SpriteTile(const std::string& asset, int pixelW, int 
     if (x >= pixelW || y >= pixelH) return nullptr;
     const int cols = (pixelW + kTileSide - 1) / kTileSide;
     return CachedTexture({asset, pixelW, pixelH, row * cols + col}, [&](const std::string& src) {
-        return svg::RasterizeCrop(src, pixelW, pixelH, x, y, std::min(kTileSide, pixelW - x),
-                                  std::min(kTileSide, pixelH - y));
+        const int w = std::min(kTileSide, pixelW - x), h = std::min(kTileSide, pixelH - y);
+        SDL_Surface* s = svg::RasterizeCrop(src, pixelW, pixelH, x, y, w, h);
+        // In a software window (headless pictures are left exact): the picture's rim lies off
+        // the screen or at its edge while a background is drawn.
+        if (softwareWindow()) SquareEdges(s, x == 0, y == 0, x + w == pixelW, y + h == pixelH);
+        return s;
     });
 }
 
@@ -225,6 +251,125 @@ SDL_Texture* RenderSystem::CachedTexture(TextureKey key, const std::function<SDL
     return e.texture;
 }
 
+SDL_Texture* RenderSystem::TurnedTexture(const std::string& asset, int pixelW, int pixelH, Turn turn, SDL_FRect& ink) {
+    if (!renderer_ || asset.empty() || pixelW <= 0 || pixelH <= 0 || turn.steps <= 0) return nullptr;
+    TurnedKey key{asset, pixelW, pixelH, turn};
+    if (auto it = turned_.find(key); it != turned_.end()) {
+        it->second.lastUsed = drawCounter_;
+        ink = it->second.ink;
+        return it->second.texture;
+    }
+    TurnedEntry e;
+    e.lastUsed = drawCounter_;
+    e.texture = MakeTurned(asset, pixelW, pixelH, turn, e.ink);
+    if (e.texture) {
+        e.bytes = static_cast<size_t>(e.ink.w) * static_cast<size_t>(e.ink.h) * 4u;
+        ++turnsMade_;
+    }
+    turnedBytes_ += e.bytes;
+    ink = e.ink;
+    turned_.emplace(std::move(key), e);
+    return e.texture;
+}
+
+bool RenderSystem::KeepsTurns(const std::string& asset) const {
+    const auto it = turnUse_.find(asset);
+    return it == turnUse_.end() || it->second.direct == 0;
+}
+
+void RenderSystem::CountTurn(const std::string& asset, bool made, bool direct) {
+    auto it = turnUse_.find(asset);
+    if (it == turnUse_.end()) it = turnUse_.emplace(asset, TurnUse{}).first;
+    TurnUse& u = it->second;
+    if (direct) {
+        if (u.direct > 0) --u.direct;
+        return;
+    }
+    u.made += made;
+    ++u.draws;
+    if (2 * u.made > kTurnWindow) {
+        u.direct = u.backoff = std::min(2 * std::max(u.backoff, kDirectDraws / 2), kMaxDirectDraws);
+        u.draws = u.made = 0;
+    } else if (u.draws == kTurnWindow) {
+        u.backoff = 0;
+        u.draws = u.made = 0;
+    }
+}
+
+SDL_Texture* RenderSystem::MakeTurned(const std::string& asset, int pixelW, int pixelH, Turn turn, SDL_FRect& ink) {
+    SDL_Texture* upright = SpriteTexture(asset, pixelW, pixelH);
+    if (!upright) return nullptr;
+    // Turned by SDL's own copy, smoothed (made once, so its cost hardly counts), into a target
+    // of the turned box with a margin; its pixels read back and cut to their ink.
+    const double angle = 360.0 * turn.index / turn.steps;
+    constexpr double kDegToRad = 0.017453292519943295;
+    const double c = std::fabs(std::cos(angle * kDegToRad)), sn = std::fabs(std::sin(angle * kDegToRad));
+    const int boxW = static_cast<int>(std::ceil(pixelW * c + pixelH * sn)) + 4;
+    const int boxH = static_cast<int>(std::ceil(pixelW * sn + pixelH * c)) + 4;
+    // One target and one buffer serve every turn, grown as needed (made and freed per copy they
+    // would scatter the heap).
+    if (boxW > turnTargetW_ || boxH > turnTargetH_) {
+        if (turnTarget_) SDL_DestroyTexture(turnTarget_);
+        turnTargetW_ = std::max(boxW, turnTargetW_);
+        turnTargetH_ = std::max(boxH, turnTargetH_);
+        turnTarget_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, turnTargetW_,
+                                        turnTargetH_);
+        if (!turnTarget_) turnTargetW_ = turnTargetH_ = 0;
+    }
+    if (!turnTarget_) return nullptr;
+    turnPixels_.resize(static_cast<size_t>(boxW) * static_cast<size_t>(boxH));
+    const int pitch = boxW * 4;
+    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_GetRenderDrawColor(renderer_, &r, &g, &b, &a);
+    SDL_BlendMode drawBlend = SDL_BLENDMODE_BLEND;
+    SDL_GetRenderDrawBlendMode(renderer_, &drawBlend);
+    bool read = false;
+    if (SDL_SetRenderTarget(renderer_, turnTarget_) == 0) {
+        const SDL_Rect box{0, 0, boxW, boxH};
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(renderer_, &box);
+        // Copied, not blended: the turned pixels keep their own alpha over the cleared box.
+        SDL_SetTextureBlendMode(upright, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(upright, 255, 255, 255);
+        SDL_SetTextureAlphaMod(upright, 255);
+        const SDL_Rect dst{(boxW - pixelW) / 2, (boxH - pixelH) / 2, pixelW, pixelH};
+        SDL_RenderCopyEx(renderer_, upright, nullptr, &dst, angle, nullptr,
+                         turn.mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+        read = SDL_RenderReadPixels(renderer_, &box, SDL_PIXELFORMAT_ARGB8888, turnPixels_.data(), pitch) == 0;
+        SDL_SetTextureBlendMode(upright, SDL_BLENDMODE_BLEND);
+        // The picture's own viewport, scale and clip come back with its target.
+        SDL_SetRenderTarget(renderer_, before);
+    }
+    SDL_SetRenderDrawColor(renderer_, r, g, b, a);
+    SDL_SetRenderDrawBlendMode(renderer_, drawBlend);
+    SDL_Texture* t = nullptr;
+    if (read) {
+        // The ink: the rows and columns with any alpha.
+        int x0 = boxW, y0 = boxH, x1 = -1, y1 = -1;
+        for (int y = 0; y < boxH; ++y) {
+            const Uint32* row = turnPixels_.data() + static_cast<size_t>(y) * boxW;
+            for (int x = 0; x < boxW; ++x)
+                if (row[x] >> 24) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        if (x1 >= x0 && y1 >= y0) {
+            Uint32* first = turnPixels_.data() + static_cast<size_t>(y0) * boxW + x0;
+            if (SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormatFrom(first, x1 - x0 + 1, y1 - y0 + 1, 32, pitch,
+                                                                      SDL_PIXELFORMAT_ARGB8888)) {
+                t = SDL_CreateTextureFromSurface(renderer_, cut);
+                SDL_FreeSurface(cut);
+            }
+            if (t) {
+                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+                ink = {x0 - 0.5f * boxW, y0 - 0.5f * boxH, static_cast<float>(x1 - x0 + 1), static_cast<float>(y1 - y0 + 1)};
+            }
+        }
+    }
+    return t;
+}
+
 SDL_Texture* RenderSystem::SoftDotTexture(int pixels) {
     if (!renderer_ || pixels <= 0) return nullptr;
     pixels = std::min(pixels, 1024);
@@ -249,7 +394,46 @@ SDL_Texture* RenderSystem::SoftDotTexture(int pixels) {
     return t;
 }
 
+bool RenderSystem::BlendRect(const SDL_FRect& rect, SDL_Color c) {
+    if (!renderer_ || !softwareWindow() || opaqueFormat_ == 0) return false;
+    constexpr int kSide = 256;
+    const Uint32 rgb = (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
+    auto it = solids_.find(rgb);
+    if (it == solids_.end()) {
+        if (solids_.size() >= 8) {  // a shade whose colour keeps changing: start afresh
+            for (auto& [key, t] : solids_) SDL_DestroyTexture(t);
+            solids_.clear();
+        }
+        SDL_Texture* t = nullptr;
+        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, opaqueFormat_)) {
+            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, c.r, c.g, c.b));
+            t = SDL_CreateTextureFromSurface(renderer_, s);
+            SDL_FreeSurface(s);
+        }
+        if (!t) return false;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        it = solids_.emplace(rgb, t).first;
+    }
+    SDL_Texture* tile = it->second;
+    SDL_SetTextureAlphaMod(tile, c.a);
+    // The output pixels SDL's fill would cover, in tiles copied texel for pixel (a quarter pixel
+    // more so that SDL's truncation keeps each edge).
+    const float s = layout_.scale;
+    const int x0 = static_cast<int>(rect.x * s), y0 = static_cast<int>(rect.y * s);
+    const int x1 = x0 + static_cast<int>(rect.w * s), y1 = y0 + static_cast<int>(rect.h * s);
+    for (int y = y0; y < y1; y += kSide)
+        for (int x = x0; x < x1; x += kSide) {
+            const int w = std::min(kSide, x1 - x), h = std::min(kSide, y1 - y);
+            const SDL_Rect src{0, 0, w, h};
+            const SDL_FRect dst{(x + 0.25f) / s, (y + 0.25f) / s, (w + 0.25f) / s, (h + 0.25f) / s};
+            SDL_RenderCopyF(renderer_, tile, &src, &dst);
+        }
+    return true;
+}
+
 void RenderSystem::DropTextures() {
+    for (auto& [key, t] : solids_) SDL_DestroyTexture(t);
+    solids_.clear();
     shown_.reset();  // a new texture may take a freed one's address
     for (auto& [key, e] : textures_)
         if (e.texture) SDL_DestroyTexture(e.texture);
@@ -259,6 +443,14 @@ void RenderSystem::DropTextures() {
         if (t) SDL_DestroyTexture(t);
     softDots_.clear();
     textureBytes_ = 0;
+    for (auto& [key, e] : turned_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    turned_.clear();
+    turnedBytes_ = 0;
+    if (turnTarget_) SDL_DestroyTexture(turnTarget_);
+    turnTarget_ = nullptr;
+    turnTargetW_ = turnTargetH_ = 0;
+    turnPixels_ = {};
 }
 
 void RenderSystem::FreeTexture(std::map<TextureKey, TextureEntry>::iterator it) {
@@ -269,6 +461,28 @@ void RenderSystem::FreeTexture(std::map<TextureKey, TextureEntry>::iterator it) 
 }
 
 void RenderSystem::EvictTextures() {
+    for (auto it = turned_.begin(); it != turned_.end();) {
+        if (drawCounter_ - it->second.lastUsed <= kTurnedIdleDraws) {
+            ++it;
+            continue;
+        }
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        turnedBytes_ -= it->second.bytes;
+        it = turned_.erase(it);
+    }
+    if (turnedBytes_ > kTurnedBudget) {
+        std::vector<std::pair<uint64_t, TurnedKey>> order;
+        for (const auto& [key, e] : turned_)
+            if (e.lastUsed < drawCounter_) order.emplace_back(e.lastUsed, key);
+        std::sort(order.begin(), order.end());
+        for (const auto& [used, key] : order) {
+            if (turnedBytes_ <= kTurnedBudget / 4 * 3) break;
+            auto it = turned_.find(key);
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            turnedBytes_ -= it->second.bytes;
+            turned_.erase(it);
+        }
+    }
     // RGBA bytes of a quarter of the picture's output pixels.
     const size_t big = static_cast<size_t>(layout_.viewportW) * static_cast<size_t>(layout_.viewportH);
     // Entries of one asset sit together in the map (it is ordered by asset first). A few dozen

@@ -563,9 +563,12 @@ void UISystem::DrawImage(const Image& img, const ui::Rect& screen, const ui::Rec
     const SDL_FRect d = ToSdl(dst);
     if (img.sprite.empty()) {
         if (t.probe) return t.probe->Of(d, c);  // a plain fill
-        SDL_SetRenderDrawBlendMode(t.renderer, SDL_BLENDMODE_BLEND);
+        // Opaque: written, not blended (the same pixels; a blended fill costs far more in software).
+        if (a < 255 && t.sprites && t.sprites->BlendRect(d, {Byte(c.r), Byte(c.g), Byte(c.b), a})) return;
+        SDL_SetRenderDrawBlendMode(t.renderer, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(t.renderer, Byte(c.r), Byte(c.g), Byte(c.b), a);
         SDL_RenderFillRectF(t.renderer, &d);
+        SDL_SetRenderDrawBlendMode(t.renderer, SDL_BLENDMODE_BLEND);
         return;
     }
     if (!t.sprites) return;

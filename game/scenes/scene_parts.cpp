@@ -179,7 +179,7 @@ eng::GameObject& BuildPlayer(eng::Runtime& rt, eng::Vec3 at) {
     const eng::Vec2 size{0.6f, 0.6f};
     MakeSprite(rt, &player, "Body", {}, "player_body", size, layer::kPlayer);
     MakeSprite(rt, &player, "Face", {}, "player_face", size, layer::kPlayer + 4);
-    MakeSprite(rt, &player, "Rim", {}, "player_rim", size, layer::kPlayer + 1);
+    MakeSprite(rt, &player, "Rim", {}, "player_rim", size, layer::kPlayer + 1).round = true;  // rings only
     MakeSprite(rt, &player, "Underglow", {}, "player_glow", size, layer::kPlayer + 2);
     MakeSprite(rt, &player, "Eyes", {}, "player_eyes", size, layer::kPlayer + 3);
 

@@ -21,15 +21,14 @@
 #include "engine/render/render_system.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/svg.h"
+#include "shot.h"
 
 namespace eng {
 namespace {
 
 constexpr int kW = 180, kH = 320;  // 32 screen pixels per world unit with orthographicSize 5
 
-struct Rgb {
-    int r, g, b;
-};
+using test::Rgb;
 
 class DrawTest : public ::testing::Test {
 protected:
@@ -49,7 +48,6 @@ protected:
                   .string();
     }
     void TearDown() override {
-        if (shot) SDL_FreeSurface(shot);
         if (!std::getenv("KEEP_SHOTS")) std::filesystem::remove(png);
         Log::SetEcho(true);
     }
@@ -72,33 +70,14 @@ protected:
     }
 
     // Takes the screenshot and reads the PNG back, as a viewer would.
-    void Shoot() {
-        std::string error;
-        ASSERT_TRUE(render.Screenshot(png, error)) << error;
-        SDL_Surface* loaded = IMG_Load(png.c_str());
-        ASSERT_NE(loaded, nullptr) << IMG_GetError();
-        if (shot) SDL_FreeSurface(shot);
-        shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-        ASSERT_NE(shot, nullptr);
-        ASSERT_EQ(shot->w, kW);
-        ASSERT_EQ(shot->h, kH);
-    }
-    Rgb At(int x, int y) const {
-        const Uint32 p = static_cast<const Uint32*>(shot->pixels)[y * (shot->pitch / 4) + x];
-        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-    }
-    void ExpectAt(int x, int y, Rgb want, const char* what) const {
-        const Rgb got = At(x, y);
-        EXPECT_TRUE(std::abs(got.r - want.r) <= 3 && std::abs(got.g - want.g) <= 3 && std::abs(got.b - want.b) <= 3)
-            << what << " at (" << x << ", " << y << "): got " << got.r << "," << got.g << "," << got.b << " want "
-            << want.r << "," << want.g << "," << want.b;
-    }
+    void Shoot() { shot.Take(render, png, kW, kH); }
+    Rgb At(int x, int y) const { return shot.At(x, y); }
+    void ExpectAt(int x, int y, Rgb want, const char* what) const { shot.ExpectAt(x, y, want, 3, what); }
 
     RenderSystem render;  // outlives the runtime
     Runtime rt;
     std::string png;
-    SDL_Surface* shot = nullptr;
+    test::Shot shot;
 };
 
 constexpr Rgb kBg{51, 51, 51}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
