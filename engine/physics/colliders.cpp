@@ -9,7 +9,13 @@ void PhysicsSystem::Impl::DestroyFixture(ColliderRecord& cr) {
     if (!cr.fixture) return;
     ForgetManualPairs(&cr);
     if (cr.listed) Unlist(cr);
-    cr.owner->body->DestroyFixture(cr.fixture);
+    if (!outsideTouches.empty()) EndOutsideTouches(&cr);
+    if (cr.outside) {
+        cr.owner->outside.Remove(&cr);
+        std::erase(outsideTriggers, &cr);
+        cr.outside = false;
+    }
+    cr.fixture->GetBody()->DestroyFixture(cr.fixture);
     cr.fixture = nullptr;
     cr.owner->massDirty = true;
     massPending = true;
@@ -113,7 +119,22 @@ void PhysicsSystem::Impl::BuildFixture(ColliderRecord& cr, const ShapeKey& k) {
     fd.density = 0.f;  // the body's mass is set as a whole (ApplyMass)
     fd.isSensor = k.trigger;
     fd.userData.pointer = reinterpret_cast<uintptr_t>(&cr);
-    cr.fixture = owner.body->CreateFixture(&fd);
+    // A trigger on a non-dynamic body meets only dynamic bodies, which are few: the layer tests
+    // those pairs itself, and the fixture stays off its (often moving) body.
+    cr.outside = k.trigger && owner.type != Rigidbody2D::BodyType::Dynamic;
+    if (cr.outside) {
+        if (!shelf) {
+            b2BodyDef bd;
+            bd.enabled = false;
+            shelf = world.CreateBody(&bd);
+        }
+        cr.fixture = shelf->CreateFixture(&fd);
+        MeasureHull(cr);
+        owner.outside.Add(&cr);
+        outsideTriggers.push_back(&cr);
+    } else {
+        cr.fixture = owner.body->CreateFixture(&fd);
+    }
     cr.shape = k;
     owner.massDirty = true;
     massPending = true;
@@ -205,7 +226,8 @@ void PhysicsSystem::Impl::Reshape(ColliderRecord& cr, const ShapeKey& k) {
         static_cast<b2PolygonShape*>(shape)->SetAsBox(k.hx, k.hy, {k.cx, k.cy}, k.angle);
     }
     cr.shape = k;
-    owner.body->SetTransform(owner.body->GetPosition(), owner.body->GetAngle());
+    if (cr.outside) MeasureHull(cr);
+    if (!cr.outside) owner.body->SetTransform(owner.body->GetPosition(), owner.body->GetAngle());
     if (owner.enabled) {
         MarkMoved(owner);
         WakeOverlapping(owner);
