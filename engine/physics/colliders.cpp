@@ -12,7 +12,7 @@ void PhysicsSystem::Impl::DestroyFixture(ColliderRecord& cr) {
     if (!outsideTouches.empty()) EndOutsideTouches(&cr);
     if (cr.outside) {
         cr.owner->outside.Remove(&cr);
-        std::erase(outsideTriggers, &cr);
+        --outsideCount;
         cr.outside = false;
     }
     cr.fixture->GetBody()->DestroyFixture(cr.fixture);
@@ -131,7 +131,7 @@ void PhysicsSystem::Impl::BuildFixture(ColliderRecord& cr, const ShapeKey& k) {
         cr.fixture = shelf->CreateFixture(&fd);
         MeasureHull(cr);
         owner.outside.Add(&cr);
-        outsideTriggers.push_back(&cr);
+        ++outsideCount;
     } else {
         cr.fixture = owner.body->CreateFixture(&fd);
     }
@@ -226,7 +226,10 @@ void PhysicsSystem::Impl::Reshape(ColliderRecord& cr, const ShapeKey& k) {
         static_cast<b2PolygonShape*>(shape)->SetAsBox(k.hx, k.hy, {k.cx, k.cy}, k.angle);
     }
     cr.shape = k;
-    if (cr.outside) MeasureHull(cr);
+    if (cr.outside) {
+        MeasureHull(cr);
+        owner.outside.measured = false;
+    }
     if (!cr.outside) owner.body->SetTransform(owner.body->GetPosition(), owner.body->GetAngle());
     if (owner.enabled) {
         MarkMoved(owner);

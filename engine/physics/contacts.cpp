@@ -66,15 +66,46 @@ bool WouldCollide(const b2Fixture* fa, const b2Body* ba, const b2Fixture* fb, co
 }
 }  // namespace
 
+void detail::OutsideList::Measure() {
+    measured = true;
+    b2AABB box;
+    box.lowerBound.Set(0.f, 0.f);
+    box.upperBound.Set(0.f, 0.f);
+    bool first = true;
+    for (const ColliderRecord* cr : *this) {
+        const b2Vec2 r(cr->hullReach, cr->hullReach);
+        b2AABB hull;
+        hull.lowerBound = cr->hullCentre - r;
+        hull.upperBound = cr->hullCentre + r;
+        if (first)
+            box = hull;
+        else
+            box.Combine(hull);
+        first = false;
+    }
+    centre = box.GetCenter();
+    reach = box.GetExtents().Length() + b2_linearSlop;  // the slop covers rounding
+}
+
 void PhysicsSystem::Impl::TouchOutsideTriggers() {
-    if (outsideTriggers.empty() && outsideTouches.empty()) return;
+    if (outsideCount == 0 && outsideTouches.empty()) return;
+    // The dynamic fixtures, and one box around them all.
     dynamicFixtures.clear();
+    b2AABB all;
+    all.lowerBound.SetZero();
+    all.upperBound.SetZero();
     for (auto& rec : bodies) {
         const BodyRecord& br = *rec;
         if (br.dead || !br.body || !br.enabled || br.type != Rigidbody2D::BodyType::Dynamic) continue;
         const bool awake = br.body->IsAwake();
         for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext())
-            if (ColliderRecord* cr = RecordOf(f)) dynamicFixtures.push_back({f, cr, awake});
+            if (ColliderRecord* cr = RecordOf(f)) {
+                if (dynamicFixtures.empty())
+                    all = f->GetAABB(0);
+                else
+                    all.Combine(f->GetAABB(0));
+                dynamicFixtures.push_back({f, cr, awake});
+            }
     }
     for (OutsideTouch& t : outsideTouches) t.seen = false;
     auto find = [this](const ColliderRecord* trigger, const ColliderRecord* other) -> OutsideTouch* {
@@ -82,35 +113,49 @@ void PhysicsSystem::Impl::TouchOutsideTriggers() {
             if (t.trigger == trigger && t.other == other) return &t;
         return nullptr;
     };
-    for (ColliderRecord* tr : outsideTriggers) {
-        const BodyRecord& owner = *tr->owner;
-        if (!owner.enabled || !owner.body) continue;
+    for (auto& rec : bodies) {
+        BodyRecord& owner = *rec;
+        if (!owner.outside.head || owner.dead || !owner.enabled || !owner.body || dynamicFixtures.empty()) continue;
         const b2Transform& xt = owner.body->GetTransform();
-        const b2Shape* st = tr->fixture->GetShape();
-        const b2AABB box = AabbOf(*tr);
+        // A body whose triggers are all far from every dynamic fixture and touch nothing now
+        // has nothing to test.
+        if (!owner.outside.measured) owner.outside.Measure();
+        const b2Vec2 c = b2Mul(xt, owner.outside.centre);
+        const b2Vec2 r(owner.outside.reach, owner.outside.reach);
+        b2AABB reach;
+        reach.lowerBound = c - r;
+        reach.upperBound = c + r;
+        if (!BoxesMeet(reach, all) &&
+            std::none_of(outsideTouches.begin(), outsideTouches.end(),
+                         [&](const OutsideTouch& t) { return t.trigger->owner == &owner; }))
+            continue;
         const bool ownerActive = owner.type != Rigidbody2D::BodyType::Static && owner.body->IsAwake();
-        for (const DynamicFixture& d : dynamicFixtures) {
-            OutsideTouch* known = outsideTouches.empty() ? nullptr : find(tr, d.record);
-            // Box2D updates no contact between a sleeping body and a sleeping or static one.
-            if (!ownerActive && !d.awake) {
-                if (known) known->seen = true;
-                continue;
-            }
-            const b2Fixture* f = d.fixture;
-            if (!BoxesMeet(box, f->GetAABB(0))) continue;
-            if (!WouldCollide(f, f->GetBody(), tr->fixture, owner.body)) continue;
-            // In the order Box2D's contact would hold the shapes: a polygon before a circle.
-            const b2Shape* sf = f->GetShape();
-            const bool triggerFirst = st->GetType() >= sf->GetType();
-            const bool touching =
-                triggerFirst ? b2TestOverlap(st, 0, sf, 0, xt, f->GetBody()->GetTransform())
-                             : b2TestOverlap(sf, 0, st, 0, f->GetBody()->GetTransform(), xt);
-            if (!touching) continue;
-            if (known) {
-                known->seen = true;
-            } else {
-                outsideTouches.push_back({tr, d.record, true});
-                BeganTouching(tr, d.record, true, nullptr);
+        for (ColliderRecord* tr : owner.outside) {
+            const b2Shape* st = tr->fixture->GetShape();
+            const b2AABB box = AabbOf(*tr);
+            for (const DynamicFixture& d : dynamicFixtures) {
+                OutsideTouch* known = outsideTouches.empty() ? nullptr : find(tr, d.record);
+                // Box2D updates no contact between a sleeping body and a sleeping or static one.
+                if (!ownerActive && !d.awake) {
+                    if (known) known->seen = true;
+                    continue;
+                }
+                const b2Fixture* f = d.fixture;
+                if (!BoxesMeet(box, f->GetAABB(0))) continue;
+                if (!WouldCollide(f, f->GetBody(), tr->fixture, owner.body)) continue;
+                // In the order Box2D's contact would hold the shapes: a polygon before a circle.
+                const b2Shape* sf = f->GetShape();
+                const bool triggerFirst = st->GetType() >= sf->GetType();
+                const bool touching =
+                    triggerFirst ? b2TestOverlap(st, 0, sf, 0, xt, f->GetBody()->GetTransform())
+                                 : b2TestOverlap(sf, 0, st, 0, f->GetBody()->GetTransform(), xt);
+                if (!touching) continue;
+                if (known) {
+                    known->seen = true;
+                } else {
+                    outsideTouches.push_back({tr, d.record, true});
+                    BeganTouching(tr, d.record, true, nullptr);
+                }
             }
         }
     }

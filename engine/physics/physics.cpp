@@ -26,7 +26,6 @@ void PhysicsSystem::Impl::ReserveLists() {
     atLeast(dirtyPairs, 2 * colliders.size());
     atLeast(manualPairs, 2 * colliders.size());
     atLeast(events, 2 * colliders.size());
-    atLeast(outsideTriggers, colliders.size());
     atLeast(dynamicFixtures, colliders.size());
     atLeast(outsideTouches, 2 * colliders.size());
 }

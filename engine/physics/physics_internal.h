@@ -200,6 +200,11 @@ struct OutsideList {
     Iterator end() const { return {nullptr}; }
     void Add(ColliderRecord* cr);
     void Remove(const ColliderRecord* cr);
+    // A circle around all their hulls (body frame), measured again after a change.
+    bool measured = false;
+    b2Vec2 centre{0, 0};
+    float reach = 0.f;
+    void Measure();
 };
 
 struct BodyRecord {
@@ -284,6 +289,7 @@ inline OutsideList::Iterator& OutsideList::Iterator::operator++() {
 }
 
 inline void OutsideList::Add(ColliderRecord* cr) {
+    measured = false;
     cr->nextOutside = nullptr;
     ColliderRecord** end = &head;
     while (*end) end = &(*end)->nextOutside;
@@ -291,6 +297,7 @@ inline void OutsideList::Add(ColliderRecord* cr) {
 }
 
 inline void OutsideList::Remove(const ColliderRecord* cr) {
+    measured = false;
     for (ColliderRecord** p = &head; *p; p = &(*p)->nextOutside)
         if (*p == cr) {
             *p = cr->nextOutside;
@@ -373,7 +380,7 @@ public:
     // Triggers on non-dynamic bodies (ColliderRecord::outside), the disabled body their fixtures
     // hang on, and the pairs of them with colliders of dynamic bodies that touch.
     b2Body* shelf = nullptr;
-    std::vector<ColliderRecord*> outsideTriggers;
+    size_t outsideCount = 0;
     struct OutsideTouch {
         ColliderRecord* trigger;
         ColliderRecord* other;
