@@ -119,9 +119,12 @@ void PhysicsSystem::Impl::BuildFixture(ColliderRecord& cr, const ShapeKey& k) {
     fd.density = 0.f;  // the body's mass is set as a whole (ApplyMass)
     fd.isSensor = k.trigger;
     fd.userData.pointer = reinterpret_cast<uintptr_t>(&cr);
-    // A trigger on a non-dynamic body meets only dynamic bodies, which are few: the layer tests
-    // those pairs itself, and the fixture stays off its (often moving) body.
-    cr.outside = k.trigger && owner.type != Rigidbody2D::BodyType::Dynamic;
+    // A trigger on a kinematic body, or one reshaped on a static body (a rope's tap box follows
+    // its rope at every step), meets only dynamic bodies, which are few: the layer tests those
+    // pairs itself, and the fixture stays off its body. A still static body's fixtures cost the
+    // broad-phase nothing: they stay in it.
+    cr.outside = k.trigger && (owner.type == Rigidbody2D::BodyType::Kinematic ||
+                               (owner.type == Rigidbody2D::BodyType::Static && cr.restless));
     if (cr.outside) {
         if (!shelf) {
             b2BodyDef bd;
@@ -203,8 +206,11 @@ void PhysicsSystem::Impl::SyncCollider(ColliderRecord& cr) {
     if (!cr.fixture) {
         BuildFixture(cr, k);
     } else if (!(k == cr.shape)) {
+        // A trigger reshaped on a static body is made again out of the broad-phase (once).
+        const bool leaves = k.trigger && !cr.outside && owner->type == Rigidbody2D::BodyType::Static;
+        cr.restless = cr.restless || leaves;
         // Not on a dynamic body: SetTransform would recompute its centre of mass from its pose.
-        if (k.circle == cr.shape.circle && k.trigger == cr.shape.trigger &&
+        if (!leaves && k.circle == cr.shape.circle && k.trigger == cr.shape.trigger &&
             owner->type != Rigidbody2D::BodyType::Dynamic)
             Reshape(cr, k);
         else

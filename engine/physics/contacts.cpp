@@ -89,21 +89,32 @@ void detail::OutsideList::Measure() {
 
 void PhysicsSystem::Impl::TouchOutsideTriggers() {
     if (outsideCount == 0 && outsideTouches.empty()) return;
-    // The dynamic fixtures, and one box around them all.
+    // The dynamic fixtures, a box around them all and one around the awake ones (a static
+    // body's triggers meet only those).
     dynamicFixtures.clear();
-    b2AABB all;
+    b2AABB all, awakeAll;
     all.lowerBound.SetZero();
     all.upperBound.SetZero();
+    awakeAll = all;
+    bool anyAwake = false;
     for (auto& rec : bodies) {
         const BodyRecord& br = *rec;
         if (br.dead || !br.body || !br.enabled || br.type != Rigidbody2D::BodyType::Dynamic) continue;
         const bool awake = br.body->IsAwake();
         for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext())
             if (ColliderRecord* cr = RecordOf(f)) {
+                const b2AABB& box = f->GetAABB(0);
                 if (dynamicFixtures.empty())
-                    all = f->GetAABB(0);
+                    all = box;
                 else
-                    all.Combine(f->GetAABB(0));
+                    all.Combine(box);
+                if (awake) {
+                    if (!anyAwake)
+                        awakeAll = box;
+                    else
+                        awakeAll.Combine(box);
+                    anyAwake = true;
+                }
                 dynamicFixtures.push_back({f, cr, awake});
             }
     }
@@ -117,19 +128,20 @@ void PhysicsSystem::Impl::TouchOutsideTriggers() {
         BodyRecord& owner = *rec;
         if (!owner.outside.head || owner.dead || !owner.enabled || !owner.body || dynamicFixtures.empty()) continue;
         const b2Transform& xt = owner.body->GetTransform();
-        // A body whose triggers are all far from every dynamic fixture and touch nothing now
-        // has nothing to test.
+        // A body whose triggers are all far from every dynamic fixture they may meet (a static
+        // or sleeping one meets only awake ones) and that touch nothing now has nothing to test.
         if (!owner.outside.measured) owner.outside.Measure();
         const b2Vec2 c = b2Mul(xt, owner.outside.centre);
         const b2Vec2 r(owner.outside.reach, owner.outside.reach);
         b2AABB reach;
         reach.lowerBound = c - r;
         reach.upperBound = c + r;
-        if (!BoxesMeet(reach, all) &&
+        const bool ownerActive = owner.type != Rigidbody2D::BodyType::Static && owner.body->IsAwake();
+        const bool inReach = ownerActive ? BoxesMeet(reach, all) : anyAwake && BoxesMeet(reach, awakeAll);
+        if (!inReach &&
             std::none_of(outsideTouches.begin(), outsideTouches.end(),
                          [&](const OutsideTouch& t) { return t.trigger->owner == &owner; }))
             continue;
-        const bool ownerActive = owner.type != Rigidbody2D::BodyType::Static && owner.body->IsAwake();
         for (ColliderRecord* tr : owner.outside) {
             const b2Shape* st = tr->fixture->GetShape();
             const b2AABB box = AabbOf(*tr);

@@ -258,10 +258,11 @@ struct ColliderRecord {
     bool ownerDirty = true;
     uint64_t ownerEpoch = 0;
     b2Fixture* fixture = nullptr;
-    // A trigger on a non-dynamic body: its fixture hangs on Impl::shelf, a disabled body, so Box2D
+    // A trigger on a kinematic body, or reshaped on a static one: its fixture hangs on Impl::shelf, a disabled body, so Box2D
     // neither moves it through the broad-phase with its body nor makes contacts for it; the
     // layer tests it against the dynamic bodies itself (TouchOutsideTriggers), as Box2D would.
     bool outside = false;
+    bool restless = false;  // reshaped on a static body
     ColliderRecord* nextOutside = nullptr;  // in its body's OutsideList
     // A circle around the shape (body frame): an outside trigger's box is the square around it.
     b2Vec2 hullCentre{0, 0};
@@ -377,7 +378,7 @@ public:
     uint64_t manualStamp = 0;
     std::vector<ColliderRecord*> listed;  // colliders on enabled non-dynamic bodies
     std::vector<BodyRecord*> movers;      // the bodies with `moved` set
-    // Triggers on non-dynamic bodies (ColliderRecord::outside), the disabled body their fixtures
+    // The outside triggers (ColliderRecord::outside), the disabled body their fixtures
     // hang on, and the pairs of them with colliders of dynamic bodies that touch.
     b2Body* shelf = nullptr;
     size_t outsideCount = 0;

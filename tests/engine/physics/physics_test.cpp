@@ -248,7 +248,8 @@ struct RopeBox : eng::ComponentOf<RopeBox> {
     int frame = 0;
     void Update() override {
         ++frame;
-        box->transform().SetPosition({0.f, 0.1f * static_cast<float>(frame % 2), 0.f});
+        const float x = box->transform().position().x;
+        box->transform().SetPosition({x, 0.1f * static_cast<float>(frame % 2), 0.f});
         box->transform().SetRotation(static_cast<float>(frame % 3));
         box->GetComponent<BoxCollider2D>()->SetSize({0.7f, 3.f + 0.1f * static_cast<float>(frame % 2)});
     }
@@ -282,8 +283,8 @@ TEST_F(PhysicsTest, TriggerEnteredOnceReportsOnceThoughRebuiltEveryFrame) {
     EXPECT_EQ(physics.OverlapPoint({0.f, 0.f}), (std::vector<GameObject*>{&box, &hook}));
 }
 
-// A trigger on a static or kinematic body stays out of Box2D's broad-phase and is tested against
-// the dynamic bodies by the layer: it must keep Box2D's rules for sensor contacts.
+// A trigger on a kinematic body (or reshaped on a static one) stays out of Box2D's broad-phase and
+// is tested against the dynamic bodies by the layer: it must keep Box2D's rules for sensors.
 TEST_F(PhysicsTest, TriggerOnANonDynamicBodyMeetsDynamicBodiesByBox2DsRules) {
     GameObject& floor = Make("floor", {0.f, -0.5f});
     Box(floor, {20.f, 1.f});
@@ -360,6 +361,21 @@ TEST_F(PhysicsTest, TriggerOnANonDynamicBodyMeetsDynamicBodiesByBox2DsRules) {
     rt.Destroy(bob);
     Frames(2);
     EXPECT_EQ(pivotRec.triggers, 1);
+
+    // A static body's trigger reshaped at every frame (a rope's tap box) leaves the broad-phase
+    // and still reports a body falling through it once.
+    GameObject& hook = Make("hook", {20.f, 0.f});
+    Body(hook, BodyType::Static);
+    GameObject& tapBox = Make("tapBox", {20.f, 0.f}, 0.f, &hook);
+    Box(tapBox, {0.7f, 3.f}, true);
+    hook.AddComponent<RopeBox>().box = &tapBox;
+    GameObject& drop = Make("drop", {20.f, 4.f});
+    Body(drop, BodyType::Dynamic);
+    drop.AddComponent<CircleCollider2D>().radius = 0.2f;
+    Recorder& dropRec = Record(drop);
+    Frames(90);
+    EXPECT_LT(Pos(drop).y, -5.f);
+    EXPECT_EQ(dropRec.triggers, 1);
 }
 
 TEST_F(PhysicsTest, PressOnARotatedBoxHitsInsideAndMissesOutside) {
