@@ -151,8 +151,6 @@ Vec2 Transform::InverseTransformPoint(Vec2 world) const {
     return {(m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det};
 }
 
-GameObject* Transform::parent() const { return parent_.null() ? nullptr : owner_->runtime().Resolve(parent_); }
-
 GameObject* Transform::GetChild(int index) const {
     if (index < 0 || index >= static_cast<int>(children_.size())) return nullptr;
     return owner_->runtime().Resolve(children_[static_cast<size_t>(index)]);
@@ -184,6 +182,7 @@ void Transform::SetParent(GameObject* newParent, bool worldPositionStays) {
     if (old) std::erase(old->transform().children_, owner_->id());
     ++g_hierarchyClock;
     parent_ = newParent ? newParent->id() : ObjectId{};
+    parentObject_ = newParent;
     if (newParent) newParent->transform().children_.push_back(owner_->id());
     if (worldPositionStays) {
         SetPosition(worldPos);

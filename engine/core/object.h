@@ -45,7 +45,7 @@ public:
     Vec2 TransformPoint(Vec2 local) const;
     Vec2 InverseTransformPoint(Vec2 world) const;
 
-    GameObject* parent() const;
+    GameObject* parent() const { return parentObject_; }
     // worldPositionStays: keep the world pose (position, rotation) as Unity-like engines do.
     void SetParent(GameObject* newParent, bool worldPositionStays = true);
     int childCount() const { return static_cast<int>(children_.size()); }
@@ -95,6 +95,9 @@ private:
     float localRotation_ = 0.f;
     Vec3 localScale_{1.f, 1.f, 1.f};
     ObjectId parent_{};
+    // The object behind parent_, kept with it (every walk up the hierarchy reads it); nulled when
+    // that object is freed, as resolving parent_ would then find nothing.
+    GameObject* parentObject_ = nullptr;
     std::vector<ObjectId> children_;
     uint64_t version_ = 1;
     // worldMatrix() as of version() == worldVersion_ (0: none yet). Every change in the chain

@@ -89,6 +89,7 @@ GameObject& Runtime::NewObject(std::string name, GameObject* parent, bool asTemp
     o.template_ = asTemplate || (parent && parent->template_);
     if (parent) {
         o.transform_.parent_ = parent->id();
+        o.transform_.parentObject_ = parent;
         parent->transform_.children_.push_back(id);
         o.hierarchyActive_ = parent->hierarchyActive_;
     }
@@ -379,6 +380,9 @@ void Runtime::Sweep() {
 
 void Runtime::FreeObject(GameObject& o) {
     const uint32_t index = o.id().index;
+    for (ObjectId childId : o.transform_.children_)
+        if (GameObject* child = Resolve(childId); child && child->transform_.parentObject_ == &o)
+            child->transform_.parentObject_ = nullptr;
     Slot& slot = slots_[index];
     slot.object.reset();
     if (++slot.generation == 0) slot.generation = 1;

@@ -145,6 +145,9 @@ void PhysicsSystem::Impl::ApplyParams(BodyRecord& br) {
     b2Body* b = br.body;
     if (rb.bodyType != br.type) {
         ForgetManualPairsOfBody(br);
+        // Its triggers are made again (in this sync) in or out of the broad-phase, as the type says.
+        for (auto& cr : colliders)
+            if (cr->owner == &br && cr->fixture && cr->shape.trigger) DestroyFixture(*cr);
         br.type = rb.bodyType;
         b->SetType(ToB2(rb.bodyType));
         UpdateListedOfBody(br);
@@ -233,6 +236,12 @@ void PhysicsSystem::Impl::WakeOverlapping(BodyRecord& br) {
     } waker;
     waker.self = br.body;
     for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext()) world.QueryAABB(&waker, f->GetAABB(0));
+    // An outside trigger's box as the broad-phase would hold it after the jump.
+    for (const ColliderRecord* cr : br.outside) {
+        b2AABB box;
+        cr->fixture->GetShape()->ComputeAABB(&box, br.body->GetTransform(), 0);
+        world.QueryAABB(&waker, box);
+    }
 }
 
 void PhysicsSystem::Impl::ApplyMass(BodyRecord& br) {
@@ -348,6 +357,8 @@ void PhysicsSystem::Impl::AfterStep() {
         for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
             if (ColliderRecord* cr = RecordOf(f))
                 cr->version = cr->object == br.object ? br.version : cr->object->transform().version();
+        for (ColliderRecord* cr : br.outside)
+            cr->version = cr->object == br.object ? br.version : cr->object->transform().version();
     }
 }
 

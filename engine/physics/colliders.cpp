@@ -9,7 +9,13 @@ void PhysicsSystem::Impl::DestroyFixture(ColliderRecord& cr) {
     if (!cr.fixture) return;
     ForgetManualPairs(&cr);
     if (cr.listed) Unlist(cr);
-    cr.owner->body->DestroyFixture(cr.fixture);
+    if (!outsideTouches.empty()) EndOutsideTouches(&cr);
+    if (cr.outside) {
+        cr.owner->outside.Remove(&cr);
+        --outsideCount;
+        cr.outside = false;
+    }
+    cr.fixture->GetBody()->DestroyFixture(cr.fixture);
     cr.fixture = nullptr;
     cr.owner->massDirty = true;
     massPending = true;
@@ -113,7 +119,25 @@ void PhysicsSystem::Impl::BuildFixture(ColliderRecord& cr, const ShapeKey& k) {
     fd.density = 0.f;  // the body's mass is set as a whole (ApplyMass)
     fd.isSensor = k.trigger;
     fd.userData.pointer = reinterpret_cast<uintptr_t>(&cr);
-    cr.fixture = owner.body->CreateFixture(&fd);
+    // A trigger on a kinematic body, or one reshaped on a static body (a rope's tap box follows
+    // its rope at every step), meets only dynamic bodies, which are few: the layer tests those
+    // pairs itself, and the fixture stays off its body. A still static body's fixtures cost the
+    // broad-phase nothing: they stay in it.
+    cr.outside = k.trigger && (owner.type == Rigidbody2D::BodyType::Kinematic ||
+                               (owner.type == Rigidbody2D::BodyType::Static && cr.restless));
+    if (cr.outside) {
+        if (!shelf) {
+            b2BodyDef bd;
+            bd.enabled = false;
+            shelf = world.CreateBody(&bd);
+        }
+        cr.fixture = shelf->CreateFixture(&fd);
+        MeasureHull(cr);
+        owner.outside.Add(&cr);
+        ++outsideCount;
+    } else {
+        cr.fixture = owner.body->CreateFixture(&fd);
+    }
     cr.shape = k;
     owner.massDirty = true;
     massPending = true;
@@ -182,8 +206,11 @@ void PhysicsSystem::Impl::SyncCollider(ColliderRecord& cr) {
     if (!cr.fixture) {
         BuildFixture(cr, k);
     } else if (!(k == cr.shape)) {
+        // A trigger reshaped on a static body is made again out of the broad-phase (once).
+        const bool leaves = k.trigger && !cr.outside && owner->type == Rigidbody2D::BodyType::Static;
+        cr.restless = cr.restless || leaves;
         // Not on a dynamic body: SetTransform would recompute its centre of mass from its pose.
-        if (k.circle == cr.shape.circle && k.trigger == cr.shape.trigger &&
+        if (!leaves && k.circle == cr.shape.circle && k.trigger == cr.shape.trigger &&
             owner->type != Rigidbody2D::BodyType::Dynamic)
             Reshape(cr, k);
         else
@@ -205,7 +232,11 @@ void PhysicsSystem::Impl::Reshape(ColliderRecord& cr, const ShapeKey& k) {
         static_cast<b2PolygonShape*>(shape)->SetAsBox(k.hx, k.hy, {k.cx, k.cy}, k.angle);
     }
     cr.shape = k;
-    owner.body->SetTransform(owner.body->GetPosition(), owner.body->GetAngle());
+    if (cr.outside) {
+        MeasureHull(cr);
+        owner.outside.measured = false;
+    }
+    if (!cr.outside) owner.body->SetTransform(owner.body->GetPosition(), owner.body->GetAngle());
     if (owner.enabled) {
         MarkMoved(owner);
         WakeOverlapping(owner);

@@ -9,24 +9,182 @@ void PhysicsSystem::Impl::BeginContact(b2Contact* contact) {
     ColliderRecord* ra = RecordOf(contact->GetFixtureA());
     ColliderRecord* rb = RecordOf(contact->GetFixtureB());
     if (!ra || !rb) return;
-    PairState& s = Touch(Key(ra, rb));
-    ++s.box2dTouching;
-    if (s.begun) return;
-    s.begun = true;
-    s.a = ra->serial < rb->serial ? ra : rb;
-    s.b = ra->serial < rb->serial ? rb : ra;
-    s.trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
-    s.point = s.trigger ? Vec2{} : ContactPoint(contact);
+    BeganTouching(ra, rb, contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor(), contact);
 }
 
 void PhysicsSystem::Impl::EndContact(b2Contact* contact) {
     ColliderRecord* ra = RecordOf(contact->GetFixtureA());
     ColliderRecord* rb = RecordOf(contact->GetFixtureB());
     if (!ra || !rb) return;
+    StoppedTouching(ra, rb);
+}
+
+// contact: the Box2D contact, for the point of a solid pair (null for a trigger).
+void PhysicsSystem::Impl::BeganTouching(ColliderRecord* ra, ColliderRecord* rb, bool trigger, b2Contact* contact) {
+    PairState& s = Touch(Key(ra, rb));
+    ++s.box2dTouching;
+    if (s.begun) return;
+    s.begun = true;
+    s.a = ra->serial < rb->serial ? ra : rb;
+    s.b = ra->serial < rb->serial ? rb : ra;
+    s.trigger = trigger;
+    s.point = trigger ? Vec2{} : ContactPoint(contact);
+}
+
+void PhysicsSystem::Impl::StoppedTouching(ColliderRecord* ra, ColliderRecord* rb) {
     auto it = pairs.find(Key(ra, rb));
     if (it == pairs.end()) return;
     PairState& s = Touch(it->first);
     if (s.box2dTouching > 0) --s.box2dTouching;
+}
+
+void PhysicsSystem::Impl::MeasureHull(ColliderRecord& cr) {
+    const b2Shape* shape = cr.fixture->GetShape();
+    if (shape->GetType() == b2Shape::e_circle) {
+        cr.hullCentre = static_cast<const b2CircleShape*>(shape)->m_p;
+        cr.hullReach = shape->m_radius;
+        return;
+    }
+    const auto* poly = static_cast<const b2PolygonShape*>(shape);
+    float reach = 0.f;
+    for (int32 i = 0; i < poly->m_count; ++i) reach = std::max(reach, b2Distance(poly->m_vertices[i], poly->m_centroid));
+    cr.hullCentre = poly->m_centroid;
+    cr.hullReach = reach + poly->m_radius + b2_linearSlop;  // the slop covers rounding in the sums above
+}
+
+namespace {
+// Box2D's own rules for a pair of fixtures of two bodies (b2Body::ShouldCollide, the default
+// b2ContactFilter); the bodies are given, as an outside trigger's fixture hangs on the shelf.
+bool WouldCollide(const b2Fixture* fa, const b2Body* ba, const b2Fixture* fb, const b2Body* other) {
+    const b2Filter& a = fa->GetFilterData();
+    const b2Filter& b = fb->GetFilterData();
+    if (a.groupIndex == b.groupIndex && a.groupIndex != 0) return a.groupIndex > 0;
+    if ((a.maskBits & b.categoryBits) == 0 || (a.categoryBits & b.maskBits) == 0) return false;
+    for (const b2JointEdge* j = ba->GetJointList(); j; j = j->next)
+        if (j->other == other && !j->joint->GetCollideConnected()) return false;
+    return true;
+}
+}  // namespace
+
+void detail::OutsideList::Measure() {
+    measured = true;
+    b2AABB box;
+    box.lowerBound.Set(0.f, 0.f);
+    box.upperBound.Set(0.f, 0.f);
+    bool first = true;
+    for (const ColliderRecord* cr : *this) {
+        const b2Vec2 r(cr->hullReach, cr->hullReach);
+        b2AABB hull;
+        hull.lowerBound = cr->hullCentre - r;
+        hull.upperBound = cr->hullCentre + r;
+        if (first)
+            box = hull;
+        else
+            box.Combine(hull);
+        first = false;
+    }
+    centre = box.GetCenter();
+    reach = box.GetExtents().Length() + b2_linearSlop;  // the slop covers rounding
+}
+
+void PhysicsSystem::Impl::TouchOutsideTriggers() {
+    if (outsideCount == 0 && outsideTouches.empty()) return;
+    // The dynamic fixtures, a box around them all and one around the awake ones (a static
+    // body's triggers meet only those).
+    dynamicFixtures.clear();
+    b2AABB all, awakeAll;
+    all.lowerBound.SetZero();
+    all.upperBound.SetZero();
+    awakeAll = all;
+    bool anyAwake = false;
+    for (auto& rec : bodies) {
+        const BodyRecord& br = *rec;
+        if (br.dead || !br.body || !br.enabled || br.type != Rigidbody2D::BodyType::Dynamic) continue;
+        const bool awake = br.body->IsAwake();
+        for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext())
+            if (ColliderRecord* cr = RecordOf(f)) {
+                const b2AABB& box = f->GetAABB(0);
+                if (dynamicFixtures.empty())
+                    all = box;
+                else
+                    all.Combine(box);
+                if (awake) {
+                    if (!anyAwake)
+                        awakeAll = box;
+                    else
+                        awakeAll.Combine(box);
+                    anyAwake = true;
+                }
+                dynamicFixtures.push_back({f, cr, awake});
+            }
+    }
+    for (OutsideTouch& t : outsideTouches) t.seen = false;
+    auto find = [this](const ColliderRecord* trigger, const ColliderRecord* other) -> OutsideTouch* {
+        for (OutsideTouch& t : outsideTouches)
+            if (t.trigger == trigger && t.other == other) return &t;
+        return nullptr;
+    };
+    for (auto& rec : bodies) {
+        BodyRecord& owner = *rec;
+        if (!owner.outside.head || owner.dead || !owner.enabled || !owner.body || dynamicFixtures.empty()) continue;
+        const b2Transform& xt = owner.body->GetTransform();
+        // A body whose triggers are all far from every dynamic fixture they may meet (a static
+        // or sleeping one meets only awake ones) and that touch nothing now has nothing to test.
+        if (!owner.outside.measured) owner.outside.Measure();
+        const b2Vec2 c = b2Mul(xt, owner.outside.centre);
+        const b2Vec2 r(owner.outside.reach, owner.outside.reach);
+        b2AABB reach;
+        reach.lowerBound = c - r;
+        reach.upperBound = c + r;
+        const bool ownerActive = owner.type != Rigidbody2D::BodyType::Static && owner.body->IsAwake();
+        const bool inReach = ownerActive ? BoxesMeet(reach, all) : anyAwake && BoxesMeet(reach, awakeAll);
+        if (!inReach &&
+            std::none_of(outsideTouches.begin(), outsideTouches.end(),
+                         [&](const OutsideTouch& t) { return t.trigger->owner == &owner; }))
+            continue;
+        for (ColliderRecord* tr : owner.outside) {
+            const b2Shape* st = tr->fixture->GetShape();
+            const b2AABB box = AabbOf(*tr);
+            for (const DynamicFixture& d : dynamicFixtures) {
+                OutsideTouch* known = outsideTouches.empty() ? nullptr : find(tr, d.record);
+                // Box2D updates no contact between a sleeping body and a sleeping or static one.
+                if (!ownerActive && !d.awake) {
+                    if (known) known->seen = true;
+                    continue;
+                }
+                const b2Fixture* f = d.fixture;
+                if (!BoxesMeet(box, f->GetAABB(0))) continue;
+                if (!WouldCollide(f, f->GetBody(), tr->fixture, owner.body)) continue;
+                // In the order Box2D's contact would hold the shapes: a polygon before a circle.
+                const b2Shape* sf = f->GetShape();
+                const bool triggerFirst = st->GetType() >= sf->GetType();
+                const bool touching =
+                    triggerFirst ? b2TestOverlap(st, 0, sf, 0, xt, f->GetBody()->GetTransform())
+                                 : b2TestOverlap(sf, 0, st, 0, f->GetBody()->GetTransform(), xt);
+                if (!touching) continue;
+                if (known) {
+                    known->seen = true;
+                } else {
+                    outsideTouches.push_back({tr, d.record, true});
+                    BeganTouching(tr, d.record, true, nullptr);
+                }
+            }
+        }
+    }
+    std::erase_if(outsideTouches, [this](const OutsideTouch& t) {
+        if (t.seen) return false;
+        StoppedTouching(t.trigger, t.other);
+        return true;
+    });
+}
+
+// The pairs of a collider whose fixture goes end at once, as Box2D ends a fixture's contacts.
+void PhysicsSystem::Impl::EndOutsideTouches(const ColliderRecord* cr) {
+    std::erase_if(outsideTouches, [this, cr](const OutsideTouch& t) {
+        if (t.trigger != cr && t.other != cr) return false;
+        StoppedTouching(t.trigger, t.other);
+        return true;
+    });
 }
 
 Vec2 PhysicsSystem::Impl::AabbMeet(const b2Fixture* fa, const b2Fixture* fb) {

@@ -24,6 +24,7 @@ void PhysicsSystem::Impl::ForgetManualPairsOfBody(BodyRecord& br) {
     if (!br.body || manualPairs.empty()) return;
     for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext())
         if (ColliderRecord* cr = RecordOf(f)) ForgetManualPairs(cr);
+    for (ColliderRecord* cr : br.outside) ForgetManualPairs(cr);
 }
 
 bool PhysicsSystem::Impl::WantListed(const ColliderRecord& cr) {
@@ -31,7 +32,7 @@ bool PhysicsSystem::Impl::WantListed(const ColliderRecord& cr) {
 }
 
 void PhysicsSystem::Impl::List(ColliderRecord& cr) {
-    b2AABB box = cr.fixture->GetAABB(0);
+    b2AABB box = AabbOf(cr);
     box.lowerBound -= b2Vec2(kNeighbourMargin, kNeighbourMargin);
     box.upperBound += b2Vec2(kNeighbourMargin, kNeighbourMargin);
     cr.box = box;
@@ -64,6 +65,8 @@ void PhysicsSystem::Impl::UpdateListedOfBody(BodyRecord& br) {
     if (!br.body) return;
     for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext())
         if (ColliderRecord* cr = RecordOf(f)) UpdateListed(*cr);
+    // Listing never adds to or takes from the list walked.
+    for (ColliderRecord* cr : br.outside) UpdateListed(*cr);
 }
 
 // The first contact point of two overlapping fixtures that Box2D keeps no contact for.
@@ -111,20 +114,28 @@ void PhysicsSystem::Impl::ManualOverlaps() {
         BodyRecord& br = *rec;
         if (br.dead || !br.body || !br.enabled || br.type == Rigidbody2D::BodyType::Dynamic) continue;
         anyMoved = true;
-        for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext()) {
-            ColliderRecord* cr = RecordOf(f);
-            if (!cr || !cr->listed) continue;
-            const b2AABB& aabb = f->GetAABB(0);
+        const b2Transform& xf = br.body->GetTransform();
+        const bool full = FullKinematic(br);
+        auto test = [&](ColliderRecord* cr) {
+            if (!cr || !cr->listed) return;
+            const b2AABB aabb = AabbOf(*cr);
             if (!cr->box.Contains(aabb)) {  // left its box: look for neighbours anew
                 Unlist(*cr);
                 List(*cr);
             }
-            const b2Transform& xf = br.body->GetTransform();
-            const bool full = FullKinematic(br);
+            const b2Shape* shape = cr->fixture->GetShape();
+            bool exact = !cr->outside;  // aabb is the shape's own box
+            b2AABB shapeBox = aabb;
             for (ColliderRecord* other : cr->neighbours) {
                 if (!full && !FullKinematic(*other->owner)) continue;
-                b2Fixture* g = other->fixture;
-                if (!b2TestOverlap(aabb, g->GetAABB(0))) continue;
+                if (!b2TestOverlap(aabb, AabbOf(*other))) continue;
+                // An outside trigger's box around its hull is wide: its shape's own box and the
+                // other's are compared before the shapes.
+                if (!exact) {
+                    shapeBox = ShapeAabbOf(*cr);
+                    exact = true;
+                }
+                if ((cr->outside || other->outside) && !BoxesMeet(shapeBox, ShapeAabbOf(*other))) continue;
                 // Both bodies moved: a pair the other side found touching in this step is
                 // found already (a second FoundManual changes nothing), so its shapes are not
                 // tested again.
@@ -132,10 +143,13 @@ void PhysicsSystem::Impl::ManualOverlaps() {
                     const auto it = pairs.find(Key(cr, other));
                     if (it != pairs.end() && it->second.manual && it->second.manualStamp == manualStamp) continue;
                 }
-                if (!b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, xf, g->GetBody()->GetTransform())) continue;
-                FoundManual(f, g);
+                if (!b2TestOverlap(shape, 0, other->fixture->GetShape(), 0, xf, other->owner->body->GetTransform()))
+                    continue;
+                FoundManual(cr->fixture, other->fixture);
             }
-        }
+        };
+        for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext()) test(RecordOf(f));
+        for (ColliderRecord* cr : br.outside) test(cr);
     }
     if (anyMoved && !manualPairs.empty())
         std::erase_if(manualPairs, [&](uint64_t key) {

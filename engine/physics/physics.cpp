@@ -26,6 +26,8 @@ void PhysicsSystem::Impl::ReserveLists() {
     atLeast(dirtyPairs, 2 * colliders.size());
     atLeast(manualPairs, 2 * colliders.size());
     atLeast(events, 2 * colliders.size());
+    atLeast(dynamicFixtures, colliders.size());
+    atLeast(outsideTouches, 2 * colliders.size());
 }
 
 // Before each step (remaining = the frame's steps still to run, this one included) and each

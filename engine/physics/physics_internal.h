@@ -99,6 +99,14 @@ struct Affine {
     Vec2 Dir(Vec2 p) const { return {a * p.x + c * p.y, b * p.x + d * p.y}; }
 };
 
+// Boxes that may hold touching shapes: b2TestOverlap counts shapes a hair apart (within GJK's
+// tolerance) as touching, so boxes are compared with a margin above that.
+inline bool BoxesMeet(const b2AABB& a, const b2AABB& b) {
+    constexpr float kPad = 1e-3f;
+    return a.lowerBound.x <= b.upperBound.x + kPad && b.lowerBound.x <= a.upperBound.x + kPad &&
+           a.lowerBound.y <= b.upperBound.y + kPad && b.lowerBound.y <= a.upperBound.y + kPad;
+}
+
 // Half extents and radii: at least kMinExtent, and a size that is not a number becomes that too.
 inline float AtLeastMin(float v) { return v > kMinExtent && std::isfinite(v) ? v : kMinExtent; }
 
@@ -176,6 +184,29 @@ struct ShapeKey {
     friend bool operator==(const ShapeKey&, const ShapeKey&) = default;
 };
 
+struct ColliderRecord;
+
+// A body's outside triggers (ColliderRecord::outside), linked through the records themselves in
+// the order they came: a trigger made in a frame without other news allocates nothing.
+struct OutsideList {
+    ColliderRecord* head = nullptr;
+    struct Iterator {
+        ColliderRecord* at;
+        ColliderRecord* operator*() const { return at; }
+        Iterator& operator++();
+        bool operator!=(const Iterator& o) const { return at != o.at; }
+    };
+    Iterator begin() const { return {head}; }
+    Iterator end() const { return {nullptr}; }
+    void Add(ColliderRecord* cr);
+    void Remove(const ColliderRecord* cr);
+    // A circle around all their hulls (body frame), measured again after a change.
+    bool measured = false;
+    b2Vec2 centre{0, 0};
+    float reach = 0.f;
+    void Measure();
+};
+
 struct BodyRecord {
     std::shared_ptr<BodyRecord*> cell;        // shared with the Rigidbody2D's link
     Rigidbody2D* rb = nullptr;                // null: the own static body of soleCollider
@@ -212,6 +243,8 @@ struct BodyRecord {
     b2Vec2 prevPos{0, 0}, currPos{0, 0};
     float prevAngle = 0.f, currAngle = 0.f;
     bool offsetSet = false;
+
+    OutsideList outside;  // its triggers kept out of the broad-phase
 };
 
 struct ColliderRecord {
@@ -225,6 +258,15 @@ struct ColliderRecord {
     bool ownerDirty = true;
     uint64_t ownerEpoch = 0;
     b2Fixture* fixture = nullptr;
+    // A trigger on a kinematic body, or reshaped on a static one: its fixture hangs on Impl::shelf, a disabled body, so Box2D
+    // neither moves it through the broad-phase with its body nor makes contacts for it; the
+    // layer tests it against the dynamic bodies itself (TouchOutsideTriggers), as Box2D would.
+    bool outside = false;
+    bool restless = false;  // reshaped on a static body
+    ColliderRecord* nextOutside = nullptr;  // in its body's OutsideList
+    // A circle around the shape (body frame): an outside trigger's box is the square around it.
+    b2Vec2 hullCentre{0, 0};
+    float hullReach = 0.f;
     ShapeKey shape;
     uint64_t version = 0;
     uint64_t hierarchy = 0;  // Transform::hierarchyVersion() when the owner was last looked for
@@ -241,6 +283,28 @@ struct ColliderRecord {
     b2AABB box{};
     std::vector<ColliderRecord*> neighbours;
 };
+
+inline OutsideList::Iterator& OutsideList::Iterator::operator++() {
+    at = at->nextOutside;
+    return *this;
+}
+
+inline void OutsideList::Add(ColliderRecord* cr) {
+    measured = false;
+    cr->nextOutside = nullptr;
+    ColliderRecord** end = &head;
+    while (*end) end = &(*end)->nextOutside;
+    *end = cr;
+}
+
+inline void OutsideList::Remove(const ColliderRecord* cr) {
+    measured = false;
+    for (ColliderRecord** p = &head; *p; p = &(*p)->nextOutside)
+        if (*p == cr) {
+            *p = cr->nextOutside;
+            return;
+        }
+}
 
 struct JointRecord {
     std::shared_ptr<JointRecord*> cell;  // shared with the hinge's link
@@ -314,6 +378,22 @@ public:
     uint64_t manualStamp = 0;
     std::vector<ColliderRecord*> listed;  // colliders on enabled non-dynamic bodies
     std::vector<BodyRecord*> movers;      // the bodies with `moved` set
+    // The outside triggers (ColliderRecord::outside), the disabled body their fixtures
+    // hang on, and the pairs of them with colliders of dynamic bodies that touch.
+    b2Body* shelf = nullptr;
+    size_t outsideCount = 0;
+    struct OutsideTouch {
+        ColliderRecord* trigger;
+        ColliderRecord* other;
+        bool seen;
+    };
+    std::vector<OutsideTouch> outsideTouches;
+    struct DynamicFixture {
+        b2Fixture* fixture;
+        ColliderRecord* record;
+        bool awake;
+    };
+    std::vector<DynamicFixture> dynamicFixtures;  // TouchOutsideTriggers' list, kept for its capacity
     bool anySleeping = true;  // a dynamic body was asleep after the last step
     bool massPending = true;  // some body has massDirty set
     uint64_t syncNo = 0;      // SyncStructure calls so far
@@ -354,6 +434,7 @@ public:
     void SyncStructure(int remaining);
     void Step(float dt) {
         stepDt = dt;
+        TouchOutsideTriggers();
         world.Step(dt, kVelocityIterations, kPositionIterations);
     }
 
@@ -421,6 +502,32 @@ public:
     // --- contacts.cpp: Box2D callbacks (record only, never change the world), events ------
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
+    void BeganTouching(ColliderRecord* ra, ColliderRecord* rb, bool trigger, b2Contact* contact);
+    void StoppedTouching(ColliderRecord* ra, ColliderRecord* rb);
+    // Before each step, where Box2D updates its sensor contacts: the outside triggers against the
+    // fixtures of dynamic bodies, with Box2D's rules (a joint without collideConnected between
+    // the bodies, the fixtures' filters, a pair of sleeping or static bodies keeps its state).
+    void TouchOutsideTriggers();
+    void EndOutsideTouches(const ColliderRecord* cr);
+    // The collider's box in the world: the broad-phase's for a fixture in it, else the square
+    // around its hull circle at its body's pose (larger than the shape's own box, never smaller).
+    static b2AABB AabbOf(const ColliderRecord& cr) {
+        if (!cr.outside) return cr.fixture->GetAABB(0);
+        const b2Vec2 c = b2Mul(cr.owner->body->GetTransform(), cr.hullCentre);
+        const float r = cr.hullReach;
+        b2AABB box;
+        box.lowerBound.Set(c.x - r, c.y - r);
+        box.upperBound.Set(c.x + r, c.y + r);
+        return box;
+    }
+    // The shape's own box at its body's pose (an outside trigger's is computed when asked).
+    static b2AABB ShapeAabbOf(const ColliderRecord& cr) {
+        if (!cr.outside) return cr.fixture->GetAABB(0);
+        b2AABB box;
+        cr.fixture->GetShape()->ComputeAABB(&box, cr.owner->body->GetTransform(), 0);
+        return box;
+    }
+    static void MeasureHull(ColliderRecord& cr);
     static Vec2 AabbMeet(const b2Fixture* fa, const b2Fixture* fb);
     static Vec2 ContactPoint(b2Contact* contact);
     void CollectEvents();

@@ -248,7 +248,8 @@ struct RopeBox : eng::ComponentOf<RopeBox> {
     int frame = 0;
     void Update() override {
         ++frame;
-        box->transform().SetPosition({0.f, 0.1f * static_cast<float>(frame % 2), 0.f});
+        const float x = box->transform().position().x;
+        box->transform().SetPosition({x, 0.1f * static_cast<float>(frame % 2), 0.f});
         box->transform().SetRotation(static_cast<float>(frame % 3));
         box->GetComponent<BoxCollider2D>()->SetSize({0.7f, 3.f + 0.1f * static_cast<float>(frame % 2)});
     }
@@ -280,6 +281,101 @@ TEST_F(PhysicsTest, TriggerEnteredOnceReportsOnceThoughRebuiltEveryFrame) {
     EXPECT_EQ(boxRec.presses, 1);
     EXPECT_EQ(hookRec.presses, 1);
     EXPECT_EQ(physics.OverlapPoint({0.f, 0.f}), (std::vector<GameObject*>{&box, &hook}));
+}
+
+// A trigger on a kinematic body (or reshaped on a static one) stays out of Box2D's broad-phase and
+// is tested against the dynamic bodies by the layer: it must keep Box2D's rules for sensors.
+TEST_F(PhysicsTest, TriggerOnANonDynamicBodyMeetsDynamicBodiesByBox2DsRules) {
+    GameObject& floor = Make("floor", {0.f, -0.5f});
+    Box(floor, {20.f, 1.f});
+    GameObject& resting = Make("resting", {0.f, 0.25f});
+    Body(resting, BodyType::Dynamic);
+    Box(resting, {0.5f, 0.5f});
+    Recorder& restingRec = Record(resting);
+
+    // A kinematic carrier drifts a child trigger over a body asleep on the floor, away and back.
+    GameObject& carrier = Make("carrier", {-4.f, 0.f});
+    Body(carrier, BodyType::Kinematic);
+    GameObject& gem = rt.CreateObject("gem", &carrier);
+    gem.transform().SetLocalPosition({0.f, 0.5f, 0.f});
+    Box(gem, {0.6f, 0.6f}, true);
+    Recorder& gemRec = Record(gem);
+    Frames(120);
+    ASSERT_EQ(restingRec.triggers, 0);
+    const int landed = restingRec.collisions;  // on the floor
+    auto drift = [&](float to, int frames) {
+        const float from = Pos(carrier).x;
+        for (int i = 1; i <= frames; ++i) {
+            carrier.transform().SetPosition({from + (to - from) * static_cast<float>(i) / frames, 0.f, 0.f});
+            Frames(1);
+        }
+    };
+    drift(4.f, 60);
+    EXPECT_EQ(restingRec.triggers, 1) << "a sleeping body meets a moving trigger";
+    EXPECT_EQ(gemRec.triggers, 1);
+    EXPECT_EQ(restingRec.lastOther, &carrier);
+    drift(0.f, 30);
+    EXPECT_EQ(restingRec.triggers, 2);
+    EXPECT_EQ(restingRec.collisions, landed) << "a trigger pushes nothing";
+
+    // Its collider goes while the body is inside, and another comes in its place: a new pair.
+    gem.DestroyComponent(*gem.GetComponent<BoxCollider2D>());
+    Frames(2);
+    Box(gem, {0.6f, 0.6f}, true);
+    Frames(2);
+    EXPECT_EQ(restingRec.triggers, 3);
+
+    // Made dynamic, the carrier's trigger is in the broad-phase; kinematic again, out of it. The
+    // body inside all along begins no new touch.
+    Rigidbody2D& carried = *carrier.GetComponent<Rigidbody2D>();
+    carried.gravityScale = 0.f;
+    carried.bodyType = BodyType::Dynamic;
+    Frames(2);
+    carried.bodyType = BodyType::Kinematic;
+    carried.SetVelocity({0.f, 0.f});
+    Frames(2);
+    EXPECT_EQ(restingRec.triggers, 3);
+    drift(4.f, 30);
+    drift(0.f, 30);
+    EXPECT_EQ(restingRec.triggers, 4);
+
+    // A body hinged to a static trigger's body is no pair (the joint does not collide its
+    // bodies); a free one falling through is; one that goes while inside ends its pair.
+    GameObject& pivot = Make("pivot", {10.f, 3.f});
+    Body(pivot, BodyType::Static);
+    Box(pivot, {3.f, 3.f}, true);
+    Recorder& pivotRec = Record(pivot);
+    GameObject& bob = Make("bob", {10.5f, 3.f});
+    Body(bob, BodyType::Dynamic);
+    bob.AddComponent<CircleCollider2D>().radius = 0.2f;
+    Recorder& bobRec = Record(bob);
+    pivot.AddComponent<HingeJoint2D>().SetConnectedBody(bob.GetComponent<Rigidbody2D>());
+    GameObject& ball = Make("ball", {9.5f, 6.f});
+    Body(ball, BodyType::Dynamic);
+    ball.AddComponent<CircleCollider2D>().radius = 0.2f;
+    Recorder& ballRec = Record(ball);
+    Frames(40);
+    EXPECT_EQ(bobRec.triggers, 0);
+    EXPECT_EQ(ballRec.triggers, 1);
+    EXPECT_EQ(pivotRec.triggers, 1);
+    rt.Destroy(bob);
+    Frames(2);
+    EXPECT_EQ(pivotRec.triggers, 1);
+
+    // A static body's trigger reshaped at every frame (a rope's tap box) leaves the broad-phase
+    // and still reports a body falling through it once.
+    GameObject& hook = Make("hook", {20.f, 0.f});
+    Body(hook, BodyType::Static);
+    GameObject& tapBox = Make("tapBox", {20.f, 0.f}, 0.f, &hook);
+    Box(tapBox, {0.7f, 3.f}, true);
+    hook.AddComponent<RopeBox>().box = &tapBox;
+    GameObject& drop = Make("drop", {20.f, 4.f});
+    Body(drop, BodyType::Dynamic);
+    drop.AddComponent<CircleCollider2D>().radius = 0.2f;
+    Recorder& dropRec = Record(drop);
+    Frames(90);
+    EXPECT_LT(Pos(drop).y, -5.f);
+    EXPECT_EQ(dropRec.triggers, 1);
 }
 
 TEST_F(PhysicsTest, PressOnARotatedBoxHitsInsideAndMissesOutside) {
