@@ -210,6 +210,7 @@ private:
     GameObject* owner_ = nullptr;
     uint64_t order_ = 0;        // creation order across the runtime
     const ComponentType* type_ = nullptr;  // Type(), from attachment on
+    int* typeCount_ = nullptr;  // its class's entry in the runtime's live counts, once attached
     void RefreshUpdatable();
 };
 
