@@ -104,6 +104,7 @@ private:
     // takes a new, larger stamp from one clock, so an equal version means nothing moved.
     mutable uint64_t worldVersion_ = 0;
     mutable Matrix world_;
+    mutable float trigRotation_ = 0.f, trigCos_ = 1.f, trigSin_ = 0.f;  // of localRotation_ in radians
     Vec2 drawDelta_{};
     float drawDeltaRotation_ = 0.f;
 };
