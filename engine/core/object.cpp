@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/runtime.h"
 
@@ -66,9 +67,8 @@ void Transform::SetLocalScale(Vec3 s) {
 }
 
 namespace {
-Transform::Matrix Compose(const Transform::Matrix& parentM, Vec3 localPosition_, float rotationDeg, Vec3 localScale_) {
-    const float r = rotationDeg * kDegToRad;
-    const float cs = std::cos(r), sn = std::sin(r);
+Transform::Matrix Compose(const Transform::Matrix& parentM, Vec3 localPosition_, float cs, float sn,
+                          Vec3 localScale_) {
     // local = T * R * S
     const float la = cs * localScale_.x, lb = sn * localScale_.x;
     const float lc = -sn * localScale_.y, ld = cs * localScale_.y;
@@ -84,6 +84,17 @@ Transform::Matrix Compose(const Transform::Matrix& parentM, Vec3 localPosition_,
     m.zScale = parentM.zScale * localScale_.z;
     return m;
 }
+
+Transform::Matrix Compose(const Transform::Matrix& parentM, Vec3 localPosition_, float rotationDeg, Vec3 localScale_) {
+    const float r = rotationDeg * kDegToRad;
+    return Compose(parentM, localPosition_, std::cos(r), std::sin(r), localScale_);
+}
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
 }  // namespace
 
 Transform::Matrix Transform::worldMatrix() const {
@@ -91,7 +102,14 @@ Transform::Matrix Transform::worldMatrix() const {
     if (v == worldVersion_) return world_;
     Matrix parentM;
     if (GameObject* p = parent()) parentM = p->transform().worldMatrix();
-    world_ = Compose(parentM, localPosition_, localRotation_, localScale_);
+    // A drifting object keeps its rotation: its cosine and sine are kept for the same bits.
+    if (Bits(localRotation_) != Bits(trigRotation_)) {
+        trigRotation_ = localRotation_;
+        const float r = localRotation_ * kDegToRad;
+        trigCos_ = std::cos(r);
+        trigSin_ = std::sin(r);
+    }
+    world_ = Compose(parentM, localPosition_, trigCos_, trigSin_, localScale_);
     worldVersion_ = v;
     return world_;
 }

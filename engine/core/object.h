@@ -104,6 +104,7 @@ private:
     // takes a new, larger stamp from one clock, so an equal version means nothing moved.
     mutable uint64_t worldVersion_ = 0;
     mutable Matrix world_;
+    mutable float trigRotation_ = 0.f, trigCos_ = 1.f, trigSin_ = 0.f;  // of localRotation_ in radians
     Vec2 drawDelta_{};
     float drawDeltaRotation_ = 0.f;
 };
@@ -210,6 +211,7 @@ private:
     GameObject* owner_ = nullptr;
     uint64_t order_ = 0;        // creation order across the runtime
     const ComponentType* type_ = nullptr;  // Type(), from attachment on
+    int* typeCount_ = nullptr;  // its class's entry in the runtime's live counts, once attached
     void RefreshUpdatable();
 };
 

@@ -104,13 +104,22 @@ GameObject& Runtime::CreateObject(std::string name, GameObject* parent) {
 
 GameObject& Runtime::CreateTemplate(std::string name) { return NewObject(std::move(name), nullptr, true); }
 
+int& Runtime::TypeCount(const Component& c) {
+    // A class without a node of its own shares its base's: such a node names no single class.
+    if (!c.type_ || c.type_->info != &typeid(c)) return typeCounts_[std::type_index(typeid(c))];
+    auto [it, fresh] = typeCountOfNode_.try_emplace(c.type_, nullptr);
+    if (fresh) it->second = &typeCounts_[std::type_index(typeid(c))];
+    return *it->second;
+}
+
 void Runtime::ComponentAttached(GameObject& o, Component& c) {
     c.order_ = nextOrder_++;
     c.awoken_ = c.started_ = c.onEnableCalled_ = c.dying_ = false;
     if (o.template_) return;  // a template's components only wait to be copied
     updateOrder_.push_back(&c);
     if (!c.type_ || c.type_->updates) updaters_.push_back(&c);
-    ++typeCounts_[std::type_index(typeid(c))];
+    c.typeCount_ = &TypeCount(c);
+    ++*c.typeCount_;
     for (Subsystem* s : subsystems_) s->OnComponentAdded(c);
     if (buildDepth_ > 0) {
         deferredAwake_.push_back(o.id());
@@ -325,7 +334,7 @@ void Runtime::Sweep() {
                 c->OnDestroy();
             }
             for (Subsystem* s : subsystems_) s->OnComponentRemoved(*c);
-            if (!o.template_) --typeCounts_[std::type_index(typeid(*c))];
+            if (!o.template_) --TypeCountOf(*c);
             std::erase(updateOrder_, c);
             std::erase(updaters_, c);
             std::erase(pendingStart_, c);
@@ -359,7 +368,7 @@ void Runtime::Sweep() {
             if (!c) continue;
             if (!o->template_) {
                 for (Subsystem* s : subsystems_) s->OnComponentRemoved(*c);
-                --typeCounts_[std::type_index(typeid(*c))];
+                --TypeCountOf(*c);
             }
         }
     }

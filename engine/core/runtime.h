@@ -231,7 +231,11 @@ private:
     size_t liveObjects_ = 0;
     std::vector<Component*> updateOrder_;  // creation order; a swept component is erased
     std::vector<Component*> updaters_;     // the same, only those whose class has an Update
-    std::unordered_map<std::type_index, int> typeCounts_;
+    std::unordered_map<std::type_index, int> typeCounts_;  // nodes: their ints stay put
+    // The count of a class by its node, so that a clone's components do not hash type names.
+    std::unordered_map<const ComponentType*, int*> typeCountOfNode_;
+    int& TypeCount(const Component& c);
+    int& TypeCountOf(const Component& c) { return c.typeCount_ ? *c.typeCount_ : TypeCount(c); }
     uint64_t nextOrder_ = 1;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> starting_;  // the start phase's list, kept for its capacity

@@ -143,6 +143,7 @@ void PhysicsSystem::Impl::EnsureBody(BodyRecord& br) {
 void PhysicsSystem::Impl::ApplyParams(BodyRecord& br) {
     const Rigidbody2D& rb = *br.rb;
     b2Body* b = br.body;
+    const bool wasFull = FullKinematic(br);
     if (rb.bodyType != br.type) {
         ForgetManualPairsOfBody(br);
         // Its triggers are made again (in this sync) in or out of the broad-phase, as the type says.
@@ -179,6 +180,7 @@ void PhysicsSystem::Impl::ApplyParams(BodyRecord& br) {
         br.massDirty = true;
         massPending = true;
     }
+    if (FullKinematic(br) != wasFull) RelistOfBody(br);  // its colliders' neighbours differ
 }
 
 // Places the body where its object is, as a jump (creation, showing again, big moves).

@@ -31,17 +31,22 @@ bool PhysicsSystem::Impl::WantListed(const ColliderRecord& cr) {
     return cr.fixture && cr.owner && cr.owner->enabled && cr.owner->type != Rigidbody2D::BodyType::Dynamic;
 }
 
+// Only a pair with a side that wants full kinematic contacts can report, so only such pairs are
+// neighbours: a collider of an ordinary kinematic or static body looks among the full ones
+// alone (a drifting segment's parts leave their boxes often, and there are few full ones).
 void PhysicsSystem::Impl::List(ColliderRecord& cr) {
     b2AABB box = AabbOf(cr);
     box.lowerBound -= b2Vec2(kNeighbourMargin, kNeighbourMargin);
     box.upperBound += b2Vec2(kNeighbourMargin, kNeighbourMargin);
     cr.box = box;
-    for (ColliderRecord* other : listed)
+    cr.listedFull = FullKinematic(*cr.owner);
+    for (ColliderRecord* other : cr.listedFull ? listed : listedFull)
         if (other->owner != cr.owner && b2TestOverlap(box, other->box)) {
             cr.neighbours.push_back(other);
             other->neighbours.push_back(&cr);
         }
     listed.push_back(&cr);
+    if (cr.listedFull) listedFull.push_back(&cr);
     cr.listed = true;
 }
 
@@ -49,7 +54,23 @@ void PhysicsSystem::Impl::Unlist(ColliderRecord& cr) {
     for (ColliderRecord* other : cr.neighbours) std::erase(other->neighbours, &cr);
     cr.neighbours.clear();
     std::erase(listed, &cr);
+    if (cr.listedFull) std::erase(listedFull, &cr);
+    cr.listedFull = false;
     cr.listed = false;
+}
+
+void PhysicsSystem::Impl::RelistOfBody(BodyRecord& br) {
+    if (!br.body) return;
+    for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext())
+        if (ColliderRecord* cr = RecordOf(f); cr && cr->listed) {
+            Unlist(*cr);
+            List(*cr);
+        }
+    for (ColliderRecord* cr : br.outside)
+        if (cr->listed) {
+            Unlist(*cr);
+            List(*cr);
+        }
 }
 
 void PhysicsSystem::Impl::UpdateListed(ColliderRecord& cr) {
@@ -115,7 +136,6 @@ void PhysicsSystem::Impl::ManualOverlaps() {
         if (br.dead || !br.body || !br.enabled || br.type == Rigidbody2D::BodyType::Dynamic) continue;
         anyMoved = true;
         const b2Transform& xf = br.body->GetTransform();
-        const bool full = FullKinematic(br);
         auto test = [&](ColliderRecord* cr) {
             if (!cr || !cr->listed) return;
             const b2AABB aabb = AabbOf(*cr);
@@ -127,7 +147,6 @@ void PhysicsSystem::Impl::ManualOverlaps() {
             bool exact = !cr->outside;  // aabb is the shape's own box
             b2AABB shapeBox = aabb;
             for (ColliderRecord* other : cr->neighbours) {
-                if (!full && !FullKinematic(*other->owner)) continue;
                 if (!b2TestOverlap(aabb, AabbOf(*other))) continue;
                 // An outside trigger's box around its hull is wide: its shape's own box and the
                 // other's are compared before the shapes.

@@ -23,6 +23,7 @@ void PhysicsSystem::Impl::ReserveLists() {
     };
     atLeast(movers, records);
     atLeast(listed, colliders.size());
+    atLeast(listedFull, colliders.size());
     atLeast(dirtyPairs, 2 * colliders.size());
     atLeast(manualPairs, 2 * colliders.size());
     atLeast(events, 2 * colliders.size());
@@ -69,7 +70,7 @@ void PhysicsSystem::Impl::SyncStructure(int remaining) {
                 continue;
             }
         } else if (o && cr.fixture && o->seenSync == syncNo && !cr.ownerDirty && cr.ownerEpoch == ownerEpoch &&
-                   cr.hierarchy == hierarchy && cr.col->enabled() && cr.object->activeInHierarchy() &&
+                   cr.hierarchy == hierarchy && cr.col->enabled() && ObjectActive(cr) &&
                    FieldsUnchanged(cr) && ChainVersion(cr, *o) == cr.chainVersion &&
                    o->object->transform().lossyScale() == cr.lossy) {
             // Below its body's object (a part of a drifting segment): the local poses in between

@@ -277,9 +277,13 @@ struct ColliderRecord {
     bool trigger = false;
     Vec2 lossy{};
     uint64_t chainVersion = 0;
+    bool objectActive = false;  // its object's activeInHierarchy as of activityEpoch below
+    uint64_t activityEpoch = 0;
     // On a non-dynamic body: its box (its AABB when listed, grown by kNeighbourMargin) and the
-    // non-dynamic colliders of other bodies whose boxes overlap it.
+    // non-dynamic colliders of other bodies whose boxes overlap it, where either side wants full
+    // kinematic contacts.
     bool listed = false;
+    bool listedFull = false;  // listed while its body wanted full kinematic contacts
     b2AABB box{};
     std::vector<ColliderRecord*> neighbours;
 };
@@ -377,6 +381,7 @@ public:
     std::vector<uint64_t> manualPairs;
     uint64_t manualStamp = 0;
     std::vector<ColliderRecord*> listed;  // colliders on enabled non-dynamic bodies
+    std::vector<ColliderRecord*> listedFull;  // those of them on bodies with full kinematic contacts
     std::vector<BodyRecord*> movers;      // the bodies with `moved` set
     // The outside triggers (ColliderRecord::outside), the disabled body their fixtures
     // hang on, and the pairs of them with colliders of dynamic bodies that touch.
@@ -443,6 +448,13 @@ public:
         if (br.moved) return;
         br.moved = true;
         movers.push_back(&br);
+    }
+    bool ObjectActive(ColliderRecord& cr) const {
+        if (cr.activityEpoch != activityEpoch) {
+            cr.activityEpoch = activityEpoch;
+            cr.objectActive = cr.object->activeInHierarchy();
+        }
+        return cr.objectActive;
     }
     bool WantEnabled(BodyRecord& br) const {
         if (br.activityEpoch != activityEpoch) {
@@ -543,6 +555,7 @@ public:
     void Unlist(ColliderRecord& cr);
     void UpdateListed(ColliderRecord& cr);
     void UpdateListedOfBody(BodyRecord& br);
+    void RelistOfBody(BodyRecord& br);  // after its wish for full kinematic contacts changed
     static bool FullKinematic(const BodyRecord& br);
     void ManualOverlaps();
     void FoundManual(b2Fixture* fa, b2Fixture* fb);
