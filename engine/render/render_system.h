@@ -104,6 +104,14 @@ public:
     bool KeepsTurns(const std::string& asset) const;
     void CountTurn(const std::string& asset, bool made, bool direct = false);
     static constexpr int kTurnWindow = 32, kDirectDraws = 120, kMaxDirectDraws = 960;
+    // A software window only: `asset` served at pixelW x pixelH drawn to `dst` (screen pixels)
+    // turned `angle` degrees clockwise (mirrored top to bottom first when `mirrored`), colour
+    // and alpha modulated by `c`, with nearest texels blended straight into the window's picture
+    // in one pass (SDL's software RenderCopyEx makes, turns and blends a surface per call). The
+    // picture's pixels are kept beside its texture while it is. False, drawing nothing, where it
+    // cannot: the caller draws it with SDL.
+    bool BlendTurned(const std::string& asset, int pixelW, int pixelH, const SDL_FRect& dst, double angle,
+                     bool mirrored, SDL_Color c);
     // True when `asset` can be cut into tiles (its SVG has a viewBox).
     bool Tileable(const std::string& asset);
     // True for a SpriteTexture whose every pixel is opaque: it may be copied without blending.
@@ -164,6 +172,7 @@ public:
     size_t cachedTextures() const { return textures_.size(); }
     uint64_t turnsMade() const { return turnsMade_; }  // turned copies made (TurnedTexture)
     size_t turnedBytes() const { return turnedBytes_; }
+    size_t turnSourceBytes() const { return turnSourceBytes_; }  // pixels kept for BlendTurned
 
     void OnDraw(Runtime&) override;
     void OnComponentAdded(Component& c) override;
@@ -230,6 +239,9 @@ private:
     std::map<std::string, bool, std::less<>> tileable_;
     size_t textureBytes_ = 0;
     std::map<TurnedKey, TurnedEntry> turned_;
+    // BlendTurned's pictures, ARGB8888, by the key of the texture they are kept beside.
+    std::map<TextureKey, std::vector<Uint32>> turnSources_;
+    size_t turnSourceBytes_ = 0;
     size_t turnedBytes_ = 0;
     uint64_t turnsMade_ = 0;
     struct TurnUse {

@@ -242,9 +242,13 @@ void SpriteRenderer::Draw(DrawContext& dc) {
             if (dc.software() && dc.continuous()) dc.system().CountTurn(sprite.asset, false, true);
             // A rotated, possibly mirrored rectangle: SDL's own copy.
             const double angle = std::atan2(tx[1], tx[0]) * kRadToDeg;
+            dc.WillDraw();
+            // A window's software renderer: turned and blended in one pass, into its picture.
+            if (dc.software() && dc.continuous() &&
+                dc.system().BlendTurned(sprite.asset, servedW, servedH, dst, angle, mirrored, col))
+                return;
             // SDL's software rotation costs about three times as much smoothed as unsmoothed.
             if (dc.software()) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
-            dc.WillDraw();
             SDL_RenderCopyExF(dc.sdl(), tex, nullptr, &dst, angle, nullptr,
                               mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
             if (dc.software()) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);

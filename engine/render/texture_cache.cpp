@@ -13,6 +13,7 @@
 #include "engine/render/render_internal.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/software_blit.h"
 #include "engine/render/svg.h"
 
 namespace eng {
@@ -394,6 +395,62 @@ SDL_Texture* RenderSystem::SoftDotTexture(int pixels) {
     return t;
 }
 
+bool RenderSystem::BlendTurned(const std::string& asset, int pixelW, int pixelH, const SDL_FRect& dst, double angle,
+                               bool mirrored, SDL_Color c) {
+    if (!renderer_ || !window_ || !softwareWindow() || SDL_GetRenderTarget(renderer_)) return false;
+    pixelW = std::min(pixelW, maxTextureSide_);
+    pixelH = std::min(pixelH, maxTextureSide_);
+    const TextureKey key{asset, pixelW, pixelH, -1};
+    if (!textures_.count(key)) return false;  // kept only beside a texture, freed with it
+    auto src = turnSources_.find(key);
+    if (src == turnSources_.end()) {
+        // Rasterized again rather than read back: SDL's API gives no texture's pixels. Once per
+        // picture and size: only pictures drawn turned keep theirs.
+        const std::string* svg = SvgSource(asset);
+        SDL_Surface* s = svg ? svg::Rasterize(*svg, pixelW, pixelH) : nullptr;
+        if (!s) return false;
+        SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        std::vector<Uint32> px;
+        if (argb && argb->w == pixelW && argb->h == pixelH) {
+            px.resize(static_cast<size_t>(pixelW) * static_cast<size_t>(pixelH));
+            for (int y = 0; y < pixelH; ++y)
+                SDL_memcpy(px.data() + static_cast<size_t>(y) * pixelW,
+                           static_cast<const Uint8*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch,
+                           static_cast<size_t>(pixelW) * sizeof(Uint32));
+        }
+        if (argb && argb != s) SDL_FreeSurface(argb);
+        SDL_FreeSurface(s);
+        if (px.empty()) return false;
+        turnSourceBytes_ += px.size() * sizeof(Uint32);
+        src = turnSources_.emplace(key, std::move(px)).first;
+    }
+    // What is queued lands first; the picture is then written under SDL's hands.
+    SDL_RenderFlush(renderer_);
+    SDL_Surface* out = SDL_GetWindowSurface(window_);
+    if (!WritableTarget(out)) return false;
+    // Output pixels per screen pixel, and the part of the window the picture may write.
+    const double kx = static_cast<double>(layout_.viewportW) / config_.width;
+    const double ky = static_cast<double>(layout_.viewportH) / config_.height;
+    SDL_Rect clip{layout_.viewportX, layout_.viewportY, layout_.viewportW, layout_.viewportH};
+    if (SDL_RenderIsClipEnabled(renderer_)) {
+        SDL_Rect r;  // screen pixels
+        SDL_RenderGetClipRect(renderer_, &r);
+        const int x0 = layout_.viewportX + static_cast<int>(std::lround(r.x * kx));
+        const int y0 = layout_.viewportY + static_cast<int>(std::lround(r.y * ky));
+        const SDL_Rect shown{x0, y0, layout_.viewportX + static_cast<int>(std::lround((r.x + r.w) * kx)) - x0,
+                             layout_.viewportY + static_cast<int>(std::lround((r.y + r.h) * ky)) - y0};
+        if (!SDL_IntersectRect(&clip, &shown, &clip)) return true;
+    }
+    const SDL_Rect whole{0, 0, out->w, out->h};
+    if (!SDL_IntersectRect(&clip, &whole, &clip)) return true;
+    if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) return false;
+    const PixelsView view{src->second.data(), pixelW, pixelH, pixelW};
+    eng::BlendTurned(view, out, clip, layout_.viewportX + (dst.x + 0.5 * dst.w) * kx,
+                     layout_.viewportY + (dst.y + 0.5 * dst.h) * ky, dst.w * kx, dst.h * ky, angle, mirrored, c);
+    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    return true;
+}
+
 bool RenderSystem::BlendRect(const SDL_FRect& rect, SDL_Color c) {
     if (!renderer_ || !softwareWindow() || opaqueFormat_ == 0) return false;
     constexpr int kSide = 256;
@@ -447,6 +504,8 @@ void RenderSystem::DropTextures() {
         if (e.texture) SDL_DestroyTexture(e.texture);
     turned_.clear();
     turnedBytes_ = 0;
+    turnSources_.clear();
+    turnSourceBytes_ = 0;
     if (turnTarget_) SDL_DestroyTexture(turnTarget_);
     turnTarget_ = nullptr;
     turnTargetW_ = turnTargetH_ = 0;
@@ -454,6 +513,10 @@ void RenderSystem::DropTextures() {
 }
 
 void RenderSystem::FreeTexture(std::map<TextureKey, TextureEntry>::iterator it) {
+    if (auto src = turnSources_.find(it->first); src != turnSources_.end()) {
+        turnSourceBytes_ -= src->second.size() * sizeof(Uint32);
+        turnSources_.erase(src);
+    }
     opaque_.erase(it->second.texture);
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     textureBytes_ -= it->second.bytes;
