@@ -15,15 +15,22 @@ inline Uint32 MulDiv255(Uint32 a, Uint32 b) {
     return ((t >> 8) + t) >> 8;
 }
 
-// The source pixel s (ARGB, not premultiplied) over the target pixel d, as SDL's blend blits it;
-// the target's top byte is kept.
+// The source pixel s (ARGB, not premultiplied) over the target pixel d as SDL's blend blits it
+// (modulated: its generic blit; not: its blit of ARGB onto RGB, on SDL 2.26 here); the target's top byte is kept.
 inline Uint32 BlendPixel(Uint32 s, Uint32 d, SDL_Color mod, bool modulated) {
-    Uint32 a = s >> 24, r = (s >> 16) & 0xFFu, g = (s >> 8) & 0xFFu, b = s & 0xFFu;
-    if (modulated) {
-        r = MulDiv255(r, mod.r), g = MulDiv255(g, mod.g), b = MulDiv255(b, mod.b);
-        a = MulDiv255(a, mod.a);
+    if (!modulated) {
+        const Uint32 a = s >> 24;
+        if (a == 0) return d;
+        if (a == 255) return (d & 0xFF000000u) | (s & 0x00FFFFFFu);
+        // Each channel s·a/256 + d·(255 − a)/256, each product truncated (SDL's vector blit).
+        const Uint32 k = 255 - a;
+        const Uint32 rb = ((((s & 0xFF00FFu) * a) >> 8) & 0xFF00FFu) + ((((d & 0xFF00FFu) * k) >> 8) & 0xFF00FFu);
+        const Uint32 g = ((((s & 0xFF00u) * a) >> 8) & 0xFF00u) + ((((d & 0xFF00u) * k) >> 8) & 0xFF00u);
+        return (d & 0xFF000000u) | rb | g;
     }
+    Uint32 a = MulDiv255(s >> 24, mod.a);
     if (a == 0) return d;
+    Uint32 r = MulDiv255((s >> 16) & 0xFFu, mod.r), g = MulDiv255((s >> 8) & 0xFFu, mod.g), b = MulDiv255(s & 0xFFu, mod.b);
     if (a == 255) return (d & 0xFF000000u) | (r << 16) | (g << 8) | b;
     r = MulDiv255(r, a), g = MulDiv255(g, a), b = MulDiv255(b, a);
     const Uint32 k = 255 - a;
@@ -92,6 +99,63 @@ void BlendTurned(const PixelsView& src, SDL_Surface* target, const SDL_Rect& cli
             const Uint32 p = src.px[static_cast<ptrdiff_t>(sy) * src.pitch + iu];
             if ((p >> 24) == 0) continue;
             row[x] = BlendPixel(p, row[x], mod, modulated);
+        }
+    }
+}
+
+InkRuns MakeInkRuns(const PixelsView& src) {
+    InkRuns ink;
+    if (!src.px || src.w <= 0 || src.h <= 0 || src.w > 0xFFFF) return ink;
+    ink.w = src.w, ink.h = src.h;
+    ink.rowRuns.reserve(static_cast<size_t>(src.h) + 1);
+    ink.rowPixels.reserve(static_cast<size_t>(src.h) + 1);
+    for (int y = 0; y < src.h; ++y) {
+        ink.rowRuns.push_back(static_cast<uint32_t>(ink.runs.size()));
+        ink.rowPixels.push_back(static_cast<uint32_t>(ink.px.size()));
+        const Uint32* row = src.px + static_cast<ptrdiff_t>(y) * src.pitch;
+        for (int x = 0; x < src.w;) {
+            const Uint32 a = row[x] >> 24;
+            if (a == 0) {
+                ++x;
+                continue;
+            }
+            const bool opaque = a == 255;
+            int end = x + 1;
+            while (end < src.w && (row[end] >> 24) != 0 && ((row[end] >> 24) == 255) == opaque) ++end;
+            ink.runs.push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(end - x), opaque});
+            ink.px.insert(ink.px.end(), row + x, row + end);
+            x = end;
+        }
+    }
+    ink.rowRuns.push_back(static_cast<uint32_t>(ink.runs.size()));
+    ink.rowPixels.push_back(static_cast<uint32_t>(ink.px.size()));
+    ink.runs.shrink_to_fit();
+    ink.px.shrink_to_fit();
+    return ink;
+}
+
+void BlendInk(const InkRuns& ink, SDL_Surface* target, const SDL_Rect& clip, int x, int y, SDL_Color mod) {
+    const bool modulated = mod.r != 255 || mod.g != 255 || mod.b != 255 || mod.a != 255;
+    const int y0 = std::max(clip.y, y), y1 = std::min(clip.y + clip.h, y + ink.h);
+    const int cx0 = clip.x, cx1 = clip.x + clip.w;
+    for (int ty = y0; ty < y1; ++ty) {
+        const int sy = ty - y;
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) + static_cast<ptrdiff_t>(ty) * target->pitch);
+        const Uint32* px = ink.px.data() + ink.rowPixels[sy];
+        for (uint32_t i = ink.rowRuns[sy]; i < ink.rowRuns[sy + 1]; ++i) {
+            const InkRuns::Run& run = ink.runs[i];
+            const Uint32* p = px;
+            px += run.n;
+            // The run's part inside the clip, in target pixels.
+            const int a = std::max(cx0, x + run.x), b = std::min(cx1, x + run.x + run.n);
+            if (a >= b) continue;
+            p += a - (x + run.x);
+            Uint32* d = row + a;
+            if (run.opaque && !modulated) {
+                for (int k = 0; k < b - a; ++k) d[k] = (d[k] & 0xFF000000u) | (p[k] & 0x00FFFFFFu);
+            } else {
+                for (int k = 0; k < b - a; ++k) d[k] = BlendPixel(p[k], d[k], mod, modulated);
+            }
         }
     }
 }

@@ -148,7 +148,7 @@ TEST_F(SoftwareWindowTest, APictureTurnedInOnePassLandsWhereTheTurnPutsIt) {
     Shoot();
     ASSERT_TRUE(drawn);
     ExpectQuadrants(90, 160, 30.f, "turned 30 degrees");
-    EXPECT_GT(render.turnSourceBytes(), 0u);
+    EXPECT_GT(render.cpuPixelBytes(), 0u);
 }
 
 // The one-pass turn against SDL's RenderCopyEx (nearest texels, blended) on the same picture
@@ -224,6 +224,60 @@ TEST(SoftwareBlit, ATurnedBlendMatchesSdlsTurn) {
             }
         EXPECT_GT(inked, 300) << "angle " << c.angle;
         EXPECT_LE(off * 100, inked * 3) << "angle " << c.angle << ": " << off << " of " << inked << " pixels differ";
+    }
+    SDL_DestroyTexture(tex);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(ours);
+    SDL_FreeSurface(theirs);
+    SDL_FreeSurface(src);
+}
+
+// An upright picture drawn from its runs of ink lands as SDL's own blended copy texel for pixel:
+// opaque, translucent and transparent texels, tinted or not, across the target's edges.
+TEST(SoftwareBlit, InkRunsMatchSdlsCopy) {
+    constexpr int kSw = 37, kSh = 21, kT = 64;
+    std::vector<Uint32> pic(kSw * kSh);
+    for (int y = 0; y < kSh; ++y)
+        for (int x = 0; x < kSw; ++x) {
+            const Uint32 k = static_cast<Uint32>(x * 7 + y * 13);
+            const Uint32 a = k % 5 == 0 ? 0u : k % 3 == 0 ? 255u : (k * 29) % 256;
+            pic[y * kSw + x] = a << 24 | ((k * 41) % 256) << 16 | ((k * 67) % 256) << 8 | ((k * 13) % 256);
+        }
+    const InkRuns ink = MakeInkRuns({pic.data(), kSw, kSh, kSw});
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(pic.data(), kSw, kSh, 32, kSw * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, kT, kT, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, kT, kT, 32, SDL_PIXELFORMAT_RGB888);
+    ASSERT_TRUE(src && theirs && ours);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(theirs);
+    ASSERT_NE(r, nullptr);
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(r, src);
+    ASSERT_NE(tex, nullptr);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    const struct {
+        int x, y;
+        SDL_Color mod;
+    } cases[] = {{5, 7, {255, 255, 255, 255}}, {-6, 50, {200, 120, 255, 160}}, {40, -3, {255, 255, 255, 90}}};
+    for (const auto& c : cases) {
+        for (SDL_Surface* t : {theirs, ours})
+            for (int y = 0; y < kT; ++y)
+                for (int x = 0; x < kT; ++x)
+                    reinterpret_cast<Uint32*>(static_cast<Uint8*>(t->pixels) + y * t->pitch)[x] =
+                        static_cast<Uint32>((x * 7) % 256) << 16 | static_cast<Uint32>((y * 5) % 256) << 8 | 90u;
+        SDL_SetTextureColorMod(tex, c.mod.r, c.mod.g, c.mod.b);
+        SDL_SetTextureAlphaMod(tex, c.mod.a);
+        const SDL_Rect dst{c.x, c.y, kSw, kSh};
+        SDL_RenderCopy(r, tex, nullptr, &dst);
+        SDL_RenderFlush(r);
+        BlendInk(ink, ours, {0, 0, kT, kT}, c.x, c.y, c.mod);
+        int worst = 0;
+        for (int y = 0; y < kT; ++y)
+            for (int x = 0; x < kT; ++x) {
+                const Uint32 a = reinterpret_cast<Uint32*>(static_cast<Uint8*>(theirs->pixels) + y * theirs->pitch)[x];
+                const Uint32 b = reinterpret_cast<Uint32*>(static_cast<Uint8*>(ours->pixels) + y * ours->pitch)[x];
+                for (int shift : {0, 8, 16})
+                    worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu)));
+            }
+        EXPECT_LE(worst, 1) << "at " << c.x << ", " << c.y;
     }
     SDL_DestroyTexture(tex);
     SDL_DestroyRenderer(r);
