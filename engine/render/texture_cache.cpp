@@ -38,8 +38,8 @@ constexpr uint64_t kTurnedIdleDraws = 300;  // draws: five seconds at 60 Hz
 constexpr size_t kTurnedBudget = 6u << 20;
 // Pixels kept on the CPU for the software window's own loops (BlendTurned, BlendUpright): those
 // not drawn for kCpuIdleDraws go; past kCpuBudget bytes SDL draws the pictures that find no room.
-constexpr uint64_t kCpuIdleDraws = 120;  // draws: two seconds at 60 Hz
-constexpr size_t kCpuBudget = 6u << 20;
+constexpr uint64_t kCpuIdleDraws = 30;  // draws: half a second at 60 Hz
+constexpr size_t kCpuBudget = 3u << 20;
 
 // True when every pixel of an ARGB8888 surface has alpha 255.
 bool SurfaceOpaque(const SDL_Surface* s) {

@@ -151,6 +151,32 @@ TEST_F(SoftwareWindowTest, APictureTurnedInOnePassLandsWhereTheTurnPutsIt) {
     EXPECT_GT(render.cpuPixelBytes(), 0u);
 }
 
+// A picture (ARGB8888, w x h) drawn by SDL's software renderer onto `theirs` and by our loops
+// onto `ours`, two side x side RGB888 targets.
+struct SdlAndOurs {
+    SdlAndOurs(std::vector<Uint32>& pic, int w, int h, int side) {
+        src = SDL_CreateRGBSurfaceWithFormatFrom(pic.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+        theirs = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGB888);
+        ours = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGB888);
+        if (theirs) renderer = SDL_CreateSoftwareRenderer(theirs);
+        if (renderer && src) texture = SDL_CreateTextureFromSurface(renderer, src);
+        if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    }
+    ~SdlAndOurs() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(ours);
+        SDL_FreeSurface(theirs);
+        SDL_FreeSurface(src);
+    }
+    SdlAndOurs(const SdlAndOurs&) = delete;
+    SdlAndOurs& operator=(const SdlAndOurs&) = delete;
+    bool ok() const { return src && theirs && ours && renderer && texture; }
+    SDL_Surface *src = nullptr, *theirs = nullptr, *ours = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+};
+
 // The one-pass turn against SDL's RenderCopyEx (nearest texels, blended) on the same picture
 // and target: a fixture of translucent 4-texel blocks over a target of coloured blocks, turned, mirrored
 // and tinted. Nearest texels: the two may take a different texel where a pixel's centre falls
@@ -168,15 +194,11 @@ TEST(SoftwareBlit, ATurnedBlendMatchesSdlsTurn) {
             const Uint32 a = (bx + by) % 4 == 0 ? 0u : (bx * 53 + by * 31) % 2 == 0 ? 255u : 40u + (bx * 37 + by * 11) % 200;
             pic[y * kSw + x] = a << 24 | ((bx * 41) % 256) << 16 | ((by * 67) % 256) << 8 | ((bx * by * 13) % 256);
         }
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(pic.data(), kSw, kSh, 32, kSw * 4, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, kT, kT, 32, SDL_PIXELFORMAT_RGB888);
-    SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, kT, kT, 32, SDL_PIXELFORMAT_RGB888);
-    ASSERT_TRUE(src && theirs && ours);
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(theirs);
-    ASSERT_NE(r, nullptr);
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(r, src);
-    ASSERT_NE(tex, nullptr);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SdlAndOurs bench(pic, kSw, kSh, kT);
+    ASSERT_TRUE(bench.ok());
+    SDL_Surface *theirs = bench.theirs, *ours = bench.ours;
+    SDL_Renderer* r = bench.renderer;
+    SDL_Texture* tex = bench.texture;
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
     const struct {
         double angle;
@@ -225,11 +247,6 @@ TEST(SoftwareBlit, ATurnedBlendMatchesSdlsTurn) {
         EXPECT_GT(inked, 300) << "angle " << c.angle;
         EXPECT_LE(off * 100, inked * 3) << "angle " << c.angle << ": " << off << " of " << inked << " pixels differ";
     }
-    SDL_DestroyTexture(tex);
-    SDL_DestroyRenderer(r);
-    SDL_FreeSurface(ours);
-    SDL_FreeSurface(theirs);
-    SDL_FreeSurface(src);
 }
 
 // An upright picture drawn from its runs of ink lands as SDL's own blended copy texel for pixel:
@@ -244,15 +261,11 @@ TEST(SoftwareBlit, InkRunsMatchSdlsCopy) {
             pic[y * kSw + x] = a << 24 | ((k * 41) % 256) << 16 | ((k * 67) % 256) << 8 | ((k * 13) % 256);
         }
     const InkRuns ink = MakeInkRuns({pic.data(), kSw, kSh, kSw});
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(pic.data(), kSw, kSh, 32, kSw * 4, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, kT, kT, 32, SDL_PIXELFORMAT_RGB888);
-    SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, kT, kT, 32, SDL_PIXELFORMAT_RGB888);
-    ASSERT_TRUE(src && theirs && ours);
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(theirs);
-    ASSERT_NE(r, nullptr);
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(r, src);
-    ASSERT_NE(tex, nullptr);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SdlAndOurs bench(pic, kSw, kSh, kT);
+    ASSERT_TRUE(bench.ok());
+    SDL_Surface *theirs = bench.theirs, *ours = bench.ours;
+    SDL_Renderer* r = bench.renderer;
+    SDL_Texture* tex = bench.texture;
     const struct {
         int x, y;
         SDL_Color mod;
@@ -279,11 +292,6 @@ TEST(SoftwareBlit, InkRunsMatchSdlsCopy) {
             }
         EXPECT_LE(worst, 1) << "at " << c.x << ", " << c.y;
     }
-    SDL_DestroyTexture(tex);
-    SDL_DestroyRenderer(r);
-    SDL_FreeSurface(ours);
-    SDL_FreeSurface(theirs);
-    SDL_FreeSurface(src);
 }
 
 }  // namespace
