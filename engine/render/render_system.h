@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/core/runtime.h"
+#include "engine/render/software_blit.h"
 #include "engine/render/view_layout.h"
 #include "engine/render/window_placement.h"
 
@@ -104,6 +105,19 @@ public:
     bool KeepsTurns(const std::string& asset) const;
     void CountTurn(const std::string& asset, bool made, bool direct = false);
     static constexpr int kTurnWindow = 32, kDirectDraws = 120, kMaxDirectDraws = 960;
+    // A software window only: `asset` served at pixelW x pixelH drawn to `dst` (screen pixels)
+    // turned `angle` degrees clockwise (mirrored top to bottom first when `mirrored`), colour
+    // and alpha modulated by `c`, with nearest texels blended straight into the window's picture
+    // in one pass (SDL's software RenderCopyEx makes, turns and blends a surface per call). The
+    // picture's pixels are kept beside its texture while it is. False, drawing nothing, where it
+    // cannot: the caller draws it with SDL.
+    bool BlendTurned(const std::string& asset, int pixelW, int pixelH, const SDL_FRect& dst, double angle,
+                     bool mirrored, SDL_Color c);
+    // A software window only: `asset` served at pixelW x pixelH copied upright to `dst` (screen
+    // pixels) texel for pixel, blended as SDL blends it, straight into the window's picture from
+    // its ink's runs (transparent pixels skipped, opaque ones copied), kept beside its texture
+    // while it is. False, drawing nothing, where it cannot (another size shown: SDL scales).
+    bool BlendUpright(const std::string& asset, int pixelW, int pixelH, const SDL_FRect& dst, SDL_Color c);
     // True when `asset` can be cut into tiles (its SVG has a viewBox).
     bool Tileable(const std::string& asset);
     // True for a SpriteTexture whose every pixel is opaque: it may be copied without blending.
@@ -164,6 +178,7 @@ public:
     size_t cachedTextures() const { return textures_.size(); }
     uint64_t turnsMade() const { return turnsMade_; }  // turned copies made (TurnedTexture)
     size_t turnedBytes() const { return turnedBytes_; }
+    size_t cpuPixelBytes() const { return cpuBytes_; }  // pixels kept for BlendTurned and BlendUpright
 
     void OnDraw(Runtime&) override;
     void OnComponentAdded(Component& c) override;
@@ -230,6 +245,22 @@ private:
     std::map<std::string, bool, std::less<>> tileable_;
     size_t textureBytes_ = 0;
     std::map<TurnedKey, TurnedEntry> turned_;
+    // BlendTurned's pictures (ARGB8888) and BlendUpright's runs, by the key of the texture they
+    // are kept beside; freed with it, or when not drawn for a while or past a budget.
+    struct CpuPixels {
+        std::vector<Uint32> argb;  // BlendTurned's
+        InkRuns ink;               // BlendUpright's
+        size_t bytes = 0;
+        uint64_t lastUsed = 0;
+    };
+    std::map<TextureKey, CpuPixels> cpuPixels_;
+    size_t cpuBytes_ = 0;
+    CpuPixels* KeptPixels(const TextureKey& key, bool turned);
+    void FreeCpuPixels(std::map<TextureKey, CpuPixels>::iterator it);
+    bool ArgbPixels(const std::string& asset, int pixelW, int pixelH, std::vector<Uint32>& px);
+    // The window's picture to write into, what is queued drawn first, and the part of it the
+    // picture may write (output pixels); null where it cannot be written directly.
+    SDL_Surface* WindowPicture(SDL_Rect& clip);
     size_t turnedBytes_ = 0;
     uint64_t turnsMade_ = 0;
     struct TurnUse {

@@ -229,7 +229,12 @@ void SpriteRenderer::Draw(DrawContext& dc) {
                 const SDL_Rect over{x0, y0, static_cast<int>(std::floor((shown.x + shown.w) * s)) - x0,
                                     static_cast<int>(std::floor((shown.y + shown.h) * s)) - y0};
                 dc.WillDraw(copy ? &over : nullptr);
-                SDL_RenderCopyF(dc.sdl(), tex, &src, &shown);
+                // A translucent picture copied texel for pixel in a software window: its runs of
+                // ink, written straight into the window's picture.
+                const bool whole = src.x == 0 && src.y == 0 && src.w == servedW && src.h == servedH;
+                if (copy || !dc.software() || !dc.continuous() || !whole ||
+                    !dc.system().BlendUpright(sprite.asset, servedW, servedH, shown, col))
+                    SDL_RenderCopyF(dc.sdl(), tex, &src, &shown);
             }
             if (copy) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         } else if (turned) {
@@ -242,9 +247,13 @@ void SpriteRenderer::Draw(DrawContext& dc) {
             if (dc.software() && dc.continuous()) dc.system().CountTurn(sprite.asset, false, true);
             // A rotated, possibly mirrored rectangle: SDL's own copy.
             const double angle = std::atan2(tx[1], tx[0]) * kRadToDeg;
+            dc.WillDraw();
+            // A window's software renderer: turned and blended in one pass, into its picture.
+            if (dc.software() && dc.continuous() &&
+                dc.system().BlendTurned(sprite.asset, servedW, servedH, dst, angle, mirrored, col))
+                return;
             // SDL's software rotation costs about three times as much smoothed as unsmoothed.
             if (dc.software()) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
-            dc.WillDraw();
             SDL_RenderCopyExF(dc.sdl(), tex, nullptr, &dst, angle, nullptr,
                               mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
             if (dc.software()) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);

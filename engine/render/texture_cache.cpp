@@ -13,6 +13,7 @@
 #include "engine/render/render_internal.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/software_blit.h"
 #include "engine/render/svg.h"
 
 namespace eng {
@@ -35,6 +36,10 @@ constexpr size_t kTextureBudget = 64u << 20;
 // used go first, down to three quarters of it.
 constexpr uint64_t kTurnedIdleDraws = 300;  // draws: five seconds at 60 Hz
 constexpr size_t kTurnedBudget = 6u << 20;
+// Pixels kept on the CPU for the software window's own loops (BlendTurned, BlendUpright): those
+// not drawn for kCpuIdleDraws go; past kCpuBudget bytes SDL draws the pictures that find no room.
+constexpr uint64_t kCpuIdleDraws = 30;  // draws: half a second at 60 Hz
+constexpr size_t kCpuBudget = 3u << 20;
 
 // True when every pixel of an ARGB8888 surface has alpha 255.
 bool SurfaceOpaque(const SDL_Surface* s) {
@@ -394,6 +399,124 @@ SDL_Texture* RenderSystem::SoftDotTexture(int pixels) {
     return t;
 }
 
+bool RenderSystem::ArgbPixels(const std::string& asset, int pixelW, int pixelH, std::vector<Uint32>& px) {
+    // Rasterized again rather than read back: SDL's API gives no texture's pixels.
+    const std::string* svg = SvgSource(asset);
+    SDL_Surface* s = svg ? svg::Rasterize(*svg, pixelW, pixelH) : nullptr;
+    if (!s) return false;
+    SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    px.clear();
+    if (argb && argb->w == pixelW && argb->h == pixelH) {
+        px.resize(static_cast<size_t>(pixelW) * static_cast<size_t>(pixelH));
+        for (int y = 0; y < pixelH; ++y)
+            SDL_memcpy(px.data() + static_cast<size_t>(y) * pixelW,
+                       static_cast<const Uint8*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch,
+                       static_cast<size_t>(pixelW) * sizeof(Uint32));
+    }
+    if (argb && argb != s) SDL_FreeSurface(argb);
+    SDL_FreeSurface(s);
+    return !px.empty();
+}
+
+SDL_Surface* RenderSystem::WindowPicture(SDL_Rect& clip) {
+    if (!renderer_ || !window_ || !softwareWindow() || SDL_GetRenderTarget(renderer_)) return nullptr;
+    // What is queued lands first; the picture is then written under SDL's hands.
+    SDL_RenderFlush(renderer_);
+    SDL_Surface* out = SDL_GetWindowSurface(window_);
+    if (!WritableTarget(out)) return nullptr;
+    clip = {layout_.viewportX, layout_.viewportY, layout_.viewportW, layout_.viewportH};
+    if (SDL_RenderIsClipEnabled(renderer_)) {
+        const double kx = static_cast<double>(layout_.viewportW) / config_.width;
+        const double ky = static_cast<double>(layout_.viewportH) / config_.height;
+        SDL_Rect r;  // screen pixels
+        SDL_RenderGetClipRect(renderer_, &r);
+        const int x0 = layout_.viewportX + static_cast<int>(std::lround(r.x * kx));
+        const int y0 = layout_.viewportY + static_cast<int>(std::lround(r.y * ky));
+        const SDL_Rect shown{x0, y0, layout_.viewportX + static_cast<int>(std::lround((r.x + r.w) * kx)) - x0,
+                             layout_.viewportY + static_cast<int>(std::lround((r.y + r.h) * ky)) - y0};
+        if (!SDL_IntersectRect(&clip, &shown, &clip)) clip = {0, 0, 0, 0};
+    }
+    const SDL_Rect whole{0, 0, out->w, out->h};
+    if (!SDL_IntersectRect(&clip, &whole, &clip)) clip = {0, 0, 0, 0};
+    return out;
+}
+
+RenderSystem::CpuPixels* RenderSystem::KeptPixels(const TextureKey& key, bool turned) {
+    auto it = cpuPixels_.find(key);
+    if (it == cpuPixels_.end()) it = cpuPixels_.emplace(key, CpuPixels{}).first;
+    CpuPixels& e = it->second;
+    e.lastUsed = drawCounter_;
+    if (turned ? !e.argb.empty() : e.ink.w != 0) return &e;
+    // Made once per picture and size, for the pictures drawn this way only; past the budget
+    // SDL draws the rest.
+    const int w = std::get<1>(key), h = std::get<2>(key);
+    const size_t want = static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(Uint32);
+    std::vector<Uint32> px;
+    if (cpuBytes_ + want > kCpuBudget || !ArgbPixels(std::get<0>(key), w, h, px)) {
+        if (e.bytes == 0) cpuPixels_.erase(it);
+        return nullptr;
+    }
+    cpuBytes_ -= e.bytes;
+    if (turned) {
+        e.argb = std::move(px);
+    } else {
+        e.ink = MakeInkRuns({px.data(), w, h, w});
+    }
+    e.bytes = e.argb.size() * sizeof(Uint32) + e.ink.bytes();
+    cpuBytes_ += e.bytes;
+    return &e;
+}
+
+void RenderSystem::FreeCpuPixels(std::map<TextureKey, CpuPixels>::iterator it) {
+    cpuBytes_ -= it->second.bytes;
+    cpuPixels_.erase(it);
+}
+
+bool RenderSystem::BlendTurned(const std::string& asset, int pixelW, int pixelH, const SDL_FRect& dst, double angle,
+                               bool mirrored, SDL_Color c) {
+    if (!softwareWindow()) return false;
+    pixelW = std::min(pixelW, maxTextureSide_);
+    pixelH = std::min(pixelH, maxTextureSide_);
+    const TextureKey key{asset, pixelW, pixelH, -1};
+    if (!textures_.count(key)) return false;  // kept only beside a texture, freed with it
+    const CpuPixels* src = KeptPixels(key, true);
+    if (!src) return false;
+    SDL_Rect clip;
+    SDL_Surface* out = WindowPicture(clip);
+    if (!out) return false;
+    if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) return false;
+    // Output pixels per screen pixel.
+    const double kx = static_cast<double>(layout_.viewportW) / config_.width;
+    const double ky = static_cast<double>(layout_.viewportH) / config_.height;
+    eng::BlendTurned({src->argb.data(), pixelW, pixelH, pixelW}, out, clip,
+                     layout_.viewportX + (dst.x + 0.5 * dst.w) * kx, layout_.viewportY + (dst.y + 0.5 * dst.h) * ky,
+                     dst.w * kx, dst.h * ky, angle, mirrored, c);
+    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    return true;
+}
+
+bool RenderSystem::BlendUpright(const std::string& asset, int pixelW, int pixelH, const SDL_FRect& dst, SDL_Color c) {
+    if (!softwareWindow() || pixelW > maxTextureSide_ || pixelH > maxTextureSide_) return false;
+    const TextureKey key{asset, pixelW, pixelH, -1};
+    auto tex = textures_.find(key);
+    if (tex == textures_.end() || !tex->second.texture) return false;
+    // SDL's software copy: the corner and size in output pixels, truncated; only a copy texel
+    // for pixel is taken here (SDL scales the others).
+    const double kx = static_cast<double>(layout_.viewportW) / config_.width;
+    const double ky = static_cast<double>(layout_.viewportH) / config_.height;
+    if (static_cast<int>(dst.w * kx) != pixelW || static_cast<int>(dst.h * ky) != pixelH) return false;
+    const CpuPixels* ink = KeptPixels(key, false);
+    if (!ink) return false;
+    SDL_Rect clip;
+    SDL_Surface* out = WindowPicture(clip);
+    if (!out) return false;
+    if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) return false;
+    BlendInk(ink->ink, out, clip, static_cast<int>(layout_.viewportX + dst.x * kx),
+             static_cast<int>(layout_.viewportY + dst.y * ky), c);
+    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    return true;
+}
+
 bool RenderSystem::BlendRect(const SDL_FRect& rect, SDL_Color c) {
     if (!renderer_ || !softwareWindow() || opaqueFormat_ == 0) return false;
     constexpr int kSide = 256;
@@ -447,6 +570,8 @@ void RenderSystem::DropTextures() {
         if (e.texture) SDL_DestroyTexture(e.texture);
     turned_.clear();
     turnedBytes_ = 0;
+    cpuPixels_.clear();
+    cpuBytes_ = 0;
     if (turnTarget_) SDL_DestroyTexture(turnTarget_);
     turnTarget_ = nullptr;
     turnTargetW_ = turnTargetH_ = 0;
@@ -454,6 +579,7 @@ void RenderSystem::DropTextures() {
 }
 
 void RenderSystem::FreeTexture(std::map<TextureKey, TextureEntry>::iterator it) {
+    if (auto cpu = cpuPixels_.find(it->first); cpu != cpuPixels_.end()) FreeCpuPixels(cpu);
     opaque_.erase(it->second.texture);
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     textureBytes_ -= it->second.bytes;
@@ -461,6 +587,11 @@ void RenderSystem::FreeTexture(std::map<TextureKey, TextureEntry>::iterator it) 
 }
 
 void RenderSystem::EvictTextures() {
+    for (auto it = cpuPixels_.begin(); it != cpuPixels_.end();) {
+        auto next = std::next(it);
+        if (drawCounter_ - it->second.lastUsed > kCpuIdleDraws) FreeCpuPixels(it);
+        it = next;
+    }
     for (auto it = turned_.begin(); it != turned_.end();) {
         if (drawCounter_ - it->second.lastUsed <= kTurnedIdleDraws) {
             ++it;

@@ -584,6 +584,8 @@ void UISystem::DrawImage(const Image& img, const ui::Rect& screen, const ui::Rec
         t.probe->Add(img.sprite.asset.data(), img.sprite.asset.size());
         return t.probe->Of(tex, whole, c);
     }
+    // A software window copies it from its runs of ink, straight into its picture.
+    if (t.sprites->BlendUpright(img.sprite.asset, pw, ph, whole, {Byte(c.r), Byte(c.g), Byte(c.b), a})) return;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(tex, Byte(c.r), Byte(c.g), Byte(c.b));
     SDL_SetTextureAlphaMod(tex, a);

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
+#include "engine/render/software_blit.h"
 #include "engine/render/sprite_renderer.h"
 #include "shot.h"
 
@@ -133,6 +135,163 @@ TEST_F(SoftwareWindowTest, ABlendedRectangleMatchesTheFill) {
     ExpectAt(9, 10, blended, 1, "the fill beside");
     ExpectAt(100, 19, {51, 51, 51}, 0, "above the rectangle");
     ExpectAt(100, 310, {51, 51, 51}, 0, "below the rectangle");
+}
+
+// A sprite turned by the window in one pass lands where SDL's own turn puts it.
+TEST_F(SoftwareWindowTest, APictureTurnedInOnePassLandsWhereTheTurnPutsIt) {
+    bool drawn = false;
+    render.AddOverlay([&](RenderSystem& r) {
+        if (r.probe() || !r.SpriteTexture("quadrants", 64, 64)) return;
+        // Screen pixels: centred on (90, 160); -30 degrees clockwise is 30 counter-clockwise.
+        drawn = r.BlendTurned("quadrants", 64, 64, {58.f, 128.f, 64.f, 64.f}, -30.0, false, {255, 255, 255, 255});
+    });
+    Shoot();
+    ASSERT_TRUE(drawn);
+    ExpectQuadrants(90, 160, 30.f, "turned 30 degrees");
+    EXPECT_GT(render.cpuPixelBytes(), 0u);
+}
+
+// A picture (ARGB8888, w x h) drawn by SDL's software renderer onto `theirs` and by our loops
+// onto `ours`, two side x side RGB888 targets.
+struct SdlAndOurs {
+    SdlAndOurs(std::vector<Uint32>& pic, int w, int h, int side) {
+        src = SDL_CreateRGBSurfaceWithFormatFrom(pic.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+        theirs = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGB888);
+        ours = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGB888);
+        if (theirs) renderer = SDL_CreateSoftwareRenderer(theirs);
+        if (renderer && src) texture = SDL_CreateTextureFromSurface(renderer, src);
+        if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    }
+    ~SdlAndOurs() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(ours);
+        SDL_FreeSurface(theirs);
+        SDL_FreeSurface(src);
+    }
+    SdlAndOurs(const SdlAndOurs&) = delete;
+    SdlAndOurs& operator=(const SdlAndOurs&) = delete;
+    bool ok() const { return src && theirs && ours && renderer && texture; }
+    SDL_Surface *src = nullptr, *theirs = nullptr, *ours = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+};
+
+// The one-pass turn against SDL's RenderCopyEx (nearest texels, blended) on the same picture
+// and target: a fixture of translucent 4-texel blocks over a target of coloured blocks, turned, mirrored
+// and tinted. Nearest texels: the two may take a different texel where a pixel's centre falls
+// near a texel's edge, never one farther than the next pixel's (and the next pixel may lie on another block of the target).
+TEST(SoftwareBlit, ATurnedBlendMatchesSdlsTurn) {
+    constexpr int kSw = 40, kSh = 24, kT = 120;
+    // The target's pattern: 8-pixel blocks of colour.
+    const auto Backdrop = [](int x, int y) {
+        return static_cast<Uint32>((x / 8 * 37) % 256) << 16 | static_cast<Uint32>((y / 8 * 53) % 256) << 8 | 90u;
+    };
+    std::vector<Uint32> pic(kSw * kSh);
+    for (int y = 0; y < kSh; ++y)
+        for (int x = 0; x < kSw; ++x) {
+            const Uint32 bx = x / 4, by = y / 4;
+            const Uint32 a = (bx + by) % 4 == 0 ? 0u : (bx * 53 + by * 31) % 2 == 0 ? 255u : 40u + (bx * 37 + by * 11) % 200;
+            pic[y * kSw + x] = a << 24 | ((bx * 41) % 256) << 16 | ((by * 67) % 256) << 8 | ((bx * by * 13) % 256);
+        }
+    SdlAndOurs bench(pic, kSw, kSh, kT);
+    ASSERT_TRUE(bench.ok());
+    SDL_Surface *theirs = bench.theirs, *ours = bench.ours;
+    SDL_Renderer* r = bench.renderer;
+    SDL_Texture* tex = bench.texture;
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    const struct {
+        double angle;
+        bool flip;
+        SDL_Color mod;
+        SDL_FRect dst;
+    } cases[] = {
+        {30.0, false, {255, 255, 255, 255}, {40.f, 48.f, 40.f, 24.f}},
+        {-75.0, true, {255, 255, 255, 255}, {30.f, 40.f, 60.f, 36.f}},
+        {197.0, false, {200, 120, 255, 160}, {40.f, 48.f, 40.f, 24.f}},
+        {12.5, true, {255, 255, 255, 90}, {-10.f, 70.f, 80.f, 48.f}},  // crosses the target's edge
+    };
+    for (const auto& c : cases) {
+        for (SDL_Surface* t : {theirs, ours})
+            for (int y = 0; y < kT; ++y)
+                for (int x = 0; x < kT; ++x)
+                    reinterpret_cast<Uint32*>(static_cast<Uint8*>(t->pixels) + y * t->pitch)[x] = Backdrop(x, y);
+        SDL_SetTextureColorMod(tex, c.mod.r, c.mod.g, c.mod.b);
+        SDL_SetTextureAlphaMod(tex, c.mod.a);
+        SDL_RenderCopyExF(r, tex, nullptr, &c.dst, c.angle, nullptr, c.flip ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+        SDL_RenderFlush(r);
+        BlendTurned({pic.data(), kSw, kSh, kSw}, ours, {0, 0, kT, kT}, c.dst.x + 0.5 * c.dst.w, c.dst.y + 0.5 * c.dst.h,
+                    c.dst.w, c.dst.h, c.angle, c.flip, c.mod);
+        const auto at = [](SDL_Surface* t, int x, int y) {
+            return reinterpret_cast<Uint32*>(static_cast<Uint8*>(t->pixels) + y * t->pitch)[x];
+        };
+        const auto near = [](Uint32 a, Uint32 b) {
+            for (int shift : {0, 8, 16})
+                if (std::abs(static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu)) > 2)
+                    return false;
+            return true;
+        };
+        // Each of SDL's pixels is ours at most a pixel away (a texel's edge or the rim taken a
+        // pixel over), blended within two levels (SDL's blits round differently by their path).
+        int inked = 0, off = 0;
+        for (int y = 1; y < kT - 1; ++y)
+            for (int x = 1; x < kT - 1; ++x) {
+                const Uint32 bg = Backdrop(x, y);
+                if (near(at(theirs, x, y), bg) && near(at(ours, x, y), bg)) continue;
+                ++inked;
+                bool found = false;
+                for (int dy = -1; dy <= 1 && !found; ++dy)
+                    for (int dx = -1; dx <= 1 && !found; ++dx) found = near(at(theirs, x, y), at(ours, x + dx, y + dy));
+                off += !found;
+            }
+        EXPECT_GT(inked, 300) << "angle " << c.angle;
+        EXPECT_LE(off * 100, inked * 3) << "angle " << c.angle << ": " << off << " of " << inked << " pixels differ";
+    }
+}
+
+// An upright picture drawn from its runs of ink lands as SDL's own blended copy texel for pixel:
+// opaque, translucent and transparent texels, tinted or not, across the target's edges.
+TEST(SoftwareBlit, InkRunsMatchSdlsCopy) {
+    constexpr int kSw = 37, kSh = 21, kT = 64;
+    std::vector<Uint32> pic(kSw * kSh);
+    for (int y = 0; y < kSh; ++y)
+        for (int x = 0; x < kSw; ++x) {
+            const Uint32 k = static_cast<Uint32>(x * 7 + y * 13);
+            const Uint32 a = k % 5 == 0 ? 0u : k % 3 == 0 ? 255u : (k * 29) % 256;
+            pic[y * kSw + x] = a << 24 | ((k * 41) % 256) << 16 | ((k * 67) % 256) << 8 | ((k * 13) % 256);
+        }
+    const InkRuns ink = MakeInkRuns({pic.data(), kSw, kSh, kSw});
+    SdlAndOurs bench(pic, kSw, kSh, kT);
+    ASSERT_TRUE(bench.ok());
+    SDL_Surface *theirs = bench.theirs, *ours = bench.ours;
+    SDL_Renderer* r = bench.renderer;
+    SDL_Texture* tex = bench.texture;
+    const struct {
+        int x, y;
+        SDL_Color mod;
+    } cases[] = {{5, 7, {255, 255, 255, 255}}, {-6, 50, {200, 120, 255, 160}}, {40, -3, {255, 255, 255, 90}}};
+    for (const auto& c : cases) {
+        for (SDL_Surface* t : {theirs, ours})
+            for (int y = 0; y < kT; ++y)
+                for (int x = 0; x < kT; ++x)
+                    reinterpret_cast<Uint32*>(static_cast<Uint8*>(t->pixels) + y * t->pitch)[x] =
+                        static_cast<Uint32>((x * 7) % 256) << 16 | static_cast<Uint32>((y * 5) % 256) << 8 | 90u;
+        SDL_SetTextureColorMod(tex, c.mod.r, c.mod.g, c.mod.b);
+        SDL_SetTextureAlphaMod(tex, c.mod.a);
+        const SDL_Rect dst{c.x, c.y, kSw, kSh};
+        SDL_RenderCopy(r, tex, nullptr, &dst);
+        SDL_RenderFlush(r);
+        BlendInk(ink, ours, {0, 0, kT, kT}, c.x, c.y, c.mod);
+        int worst = 0;
+        for (int y = 0; y < kT; ++y)
+            for (int x = 0; x < kT; ++x) {
+                const Uint32 a = reinterpret_cast<Uint32*>(static_cast<Uint8*>(theirs->pixels) + y * theirs->pitch)[x];
+                const Uint32 b = reinterpret_cast<Uint32*>(static_cast<Uint8*>(ours->pixels) + y * ours->pitch)[x];
+                for (int shift : {0, 8, 16})
+                    worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu)));
+            }
+        EXPECT_LE(worst, 1) << "at " << c.x << ", " << c.y;
+    }
 }
 
 }  // namespace
