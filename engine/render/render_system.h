@@ -178,7 +178,7 @@ public:
     size_t cachedTextures() const { return textures_.size(); }
     uint64_t turnsMade() const { return turnsMade_; }  // turned copies made (TurnedTexture)
     size_t turnedBytes() const { return turnedBytes_; }
-    size_t cpuPixelBytes() const { return cpuBytes_; }  // pixels kept for BlendTurned and BlendUpright
+    size_t cpuPixelBytes() const { return cpuBytes_; }  // runs of ink kept for BlendUpright
 
     void OnDraw(Runtime&) override;
     void OnComponentAdded(Component& c) override;
@@ -245,19 +245,19 @@ private:
     std::map<std::string, bool, std::less<>> tileable_;
     size_t textureBytes_ = 0;
     std::map<TurnedKey, TurnedEntry> turned_;
-    // BlendTurned's pictures (ARGB8888) and BlendUpright's runs, by the key of the texture they
-    // are kept beside; freed with it, or when not drawn for a while or past a budget.
+    // BlendUpright's runs, by the key of the texture they are made from (BlendTurned reads the
+    // texture itself); freed with it, or when not drawn for a while or past a budget.
     struct CpuPixels {
-        std::vector<Uint32> argb;  // BlendTurned's
-        InkRuns ink;               // BlendUpright's
+        InkRuns ink;
         size_t bytes = 0;
         uint64_t lastUsed = 0;
     };
     std::map<TextureKey, CpuPixels> cpuPixels_;
     size_t cpuBytes_ = 0;
-    CpuPixels* KeptPixels(const TextureKey& key, bool turned);
+    CpuPixels* KeptPixels(const TextureKey& key, SDL_Texture* texture);
     void FreeCpuPixels(std::map<TextureKey, CpuPixels>::iterator it);
-    bool ArgbPixels(const std::string& asset, int pixelW, int pixelH, std::vector<Uint32>& px);
+    // A software window's streaming texture's pixels, locked (SDL_UnlockTexture when done).
+    static bool LockPixels(SDL_Texture* t, PixelsView& view);
     // The window's picture to write into, what is queued drawn first, and the part of it the
     // picture may write (output pixels); null where it cannot be written directly.
     SDL_Surface* WindowPicture(SDL_Rect& clip);

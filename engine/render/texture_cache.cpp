@@ -36,8 +36,8 @@ constexpr size_t kTextureBudget = 64u << 20;
 // used go first, down to three quarters of it.
 constexpr uint64_t kTurnedIdleDraws = 300;  // draws: five seconds at 60 Hz
 constexpr size_t kTurnedBudget = 6u << 20;
-// Pixels kept on the CPU for the software window's own loops (BlendTurned, BlendUpright): those
-// not drawn for kCpuIdleDraws go; past kCpuBudget bytes SDL draws the pictures that find no room.
+// Runs of ink kept on the CPU for the software window's BlendUpright: those not drawn for
+// kCpuIdleDraws go; past kCpuBudget bytes SDL draws the pictures that find no room.
 constexpr uint64_t kCpuIdleDraws = 30;  // draws: half a second at 60 Hz
 constexpr size_t kCpuBudget = 3u << 20;
 
@@ -240,7 +240,19 @@ SDL_Texture* RenderSystem::CachedTexture(TextureKey key, const std::function<SDL
     SDL_Surface* asTarget = opaque && s->format->format == SDL_PIXELFORMAT_ARGB8888 && opaqueFormat_ != 0
                                 ? SDL_CreateRGBSurfaceWithFormatFrom(s->pixels, s->w, s->h, 32, s->pitch, opaqueFormat_)
                                 : nullptr;
-    e.texture = SDL_CreateTextureFromSurface(renderer_, asTarget ? asTarget : s);
+    // In a software window a picture is made streaming: SDL's software renderer then hands out
+    // the texture's own pixels (SDL_LockTexture), which the window's own loops read instead of a
+    // second copy of the picture (drawn the same: the texture is the same surface). The bytes are
+    // copied as they are, so an opaque one's alpha byte stays 255 in the target's format.
+    if (softwareWindow() && s->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        e.texture = SDL_CreateTexture(renderer_, asTarget ? opaqueFormat_ : SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+        if (e.texture && SDL_UpdateTexture(e.texture, nullptr, s->pixels, s->pitch) != 0) {
+            SDL_DestroyTexture(e.texture);
+            e.texture = nullptr;
+        }
+    }
+    if (!e.texture) e.texture = SDL_CreateTextureFromSurface(renderer_, asTarget ? asTarget : s);
     if (asTarget) SDL_FreeSurface(asTarget);
     if (e.texture) {
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
@@ -399,23 +411,20 @@ SDL_Texture* RenderSystem::SoftDotTexture(int pixels) {
     return t;
 }
 
-bool RenderSystem::ArgbPixels(const std::string& asset, int pixelW, int pixelH, std::vector<Uint32>& px) {
-    // Rasterized again rather than read back: SDL's API gives no texture's pixels.
-    const std::string* svg = SvgSource(asset);
-    SDL_Surface* s = svg ? svg::Rasterize(*svg, pixelW, pixelH) : nullptr;
-    if (!s) return false;
-    SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    px.clear();
-    if (argb && argb->w == pixelW && argb->h == pixelH) {
-        px.resize(static_cast<size_t>(pixelW) * static_cast<size_t>(pixelH));
-        for (int y = 0; y < pixelH; ++y)
-            SDL_memcpy(px.data() + static_cast<size_t>(y) * pixelW,
-                       static_cast<const Uint8*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch,
-                       static_cast<size_t>(pixelW) * sizeof(Uint32));
-    }
-    if (argb && argb != s) SDL_FreeSurface(argb);
-    SDL_FreeSurface(s);
-    return !px.empty();
+bool RenderSystem::LockPixels(SDL_Texture* t, PixelsView& view) {
+    // The software renderer's streaming texture is its surface: locking it hands out the pixels
+    // it draws from (ARGB8888, not premultiplied; an opaque picture's RGB888 holds alpha 255),
+    // read here while locked.
+    Uint32 format = 0;
+    int access = 0, w = 0, h = 0;
+    if (!t || SDL_QueryTexture(t, &format, &access, &w, &h) != 0 ||
+        (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) || access != SDL_TEXTUREACCESS_STREAMING)
+        return false;
+    void* px = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t, nullptr, &px, &pitch) != 0) return false;
+    view = {static_cast<const Uint32*>(px), w, h, pitch / static_cast<int>(sizeof(Uint32))};
+    return true;
 }
 
 SDL_Surface* RenderSystem::WindowPicture(SDL_Rect& clip) {
@@ -441,30 +450,26 @@ SDL_Surface* RenderSystem::WindowPicture(SDL_Rect& clip) {
     return out;
 }
 
-RenderSystem::CpuPixels* RenderSystem::KeptPixels(const TextureKey& key, bool turned) {
+RenderSystem::CpuPixels* RenderSystem::KeptPixels(const TextureKey& key, SDL_Texture* texture) {
     auto it = cpuPixels_.find(key);
-    if (it == cpuPixels_.end()) it = cpuPixels_.emplace(key, CpuPixels{}).first;
-    CpuPixels& e = it->second;
-    e.lastUsed = drawCounter_;
-    if (turned ? !e.argb.empty() : e.ink.w != 0) return &e;
-    // Made once per picture and size, for the pictures drawn this way only; past the budget
-    // SDL draws the rest.
+    if (it != cpuPixels_.end()) {
+        it->second.lastUsed = drawCounter_;
+        return &it->second;
+    }
+    // Made once per picture and size from its texture's pixels, for the pictures drawn this way
+    // only; past the budget SDL draws the rest.
     const int w = std::get<1>(key), h = std::get<2>(key);
     const size_t want = static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(Uint32);
-    std::vector<Uint32> px;
-    if (cpuBytes_ + want > kCpuBudget || !ArgbPixels(std::get<0>(key), w, h, px)) {
-        if (e.bytes == 0) cpuPixels_.erase(it);
-        return nullptr;
-    }
-    cpuBytes_ -= e.bytes;
-    if (turned) {
-        e.argb = std::move(px);
-    } else {
-        e.ink = MakeInkRuns({px.data(), w, h, w});
-    }
-    e.bytes = e.argb.size() * sizeof(Uint32) + e.ink.bytes();
+    PixelsView view;
+    if (cpuBytes_ + want > kCpuBudget || !LockPixels(texture, view)) return nullptr;
+    CpuPixels e;
+    e.ink = view.w == w && view.h == h ? MakeInkRuns(view) : InkRuns{};
+    SDL_UnlockTexture(texture);
+    if (e.ink.w == 0) return nullptr;
+    e.bytes = e.ink.bytes();
+    e.lastUsed = drawCounter_;
     cpuBytes_ += e.bytes;
-    return &e;
+    return &cpuPixels_.emplace(key, std::move(e)).first->second;
 }
 
 void RenderSystem::FreeCpuPixels(std::map<TextureKey, CpuPixels>::iterator it) {
@@ -478,20 +483,25 @@ bool RenderSystem::BlendTurned(const std::string& asset, int pixelW, int pixelH,
     pixelW = std::min(pixelW, maxTextureSide_);
     pixelH = std::min(pixelH, maxTextureSide_);
     const TextureKey key{asset, pixelW, pixelH, -1};
-    if (!textures_.count(key)) return false;  // kept only beside a texture, freed with it
-    const CpuPixels* src = KeptPixels(key, true);
-    if (!src) return false;
+    auto tex = textures_.find(key);
+    if (tex == textures_.end()) return false;
     SDL_Rect clip;
     SDL_Surface* out = WindowPicture(clip);
     if (!out) return false;
-    if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) return false;
+    PixelsView src;
+    if (!LockPixels(tex->second.texture, src)) return false;
+    if (src.w != pixelW || src.h != pixelH || (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0)) {
+        SDL_UnlockTexture(tex->second.texture);
+        return false;
+    }
     // Output pixels per screen pixel.
     const double kx = static_cast<double>(layout_.viewportW) / config_.width;
     const double ky = static_cast<double>(layout_.viewportH) / config_.height;
-    eng::BlendTurned({src->argb.data(), pixelW, pixelH, pixelW}, out, clip,
+    eng::BlendTurned(src, out, clip,
                      layout_.viewportX + (dst.x + 0.5 * dst.w) * kx, layout_.viewportY + (dst.y + 0.5 * dst.h) * ky,
                      dst.w * kx, dst.h * ky, angle, mirrored, c);
     if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    SDL_UnlockTexture(tex->second.texture);
     return true;
 }
 
@@ -505,7 +515,7 @@ bool RenderSystem::BlendUpright(const std::string& asset, int pixelW, int pixelH
     const double kx = static_cast<double>(layout_.viewportW) / config_.width;
     const double ky = static_cast<double>(layout_.viewportH) / config_.height;
     if (static_cast<int>(dst.w * kx) != pixelW || static_cast<int>(dst.h * ky) != pixelH) return false;
-    const CpuPixels* ink = KeptPixels(key, false);
+    const CpuPixels* ink = KeptPixels(key, tex->second.texture);
     if (!ink) return false;
     SDL_Rect clip;
     SDL_Surface* out = WindowPicture(clip);

@@ -148,7 +148,7 @@ TEST_F(SoftwareWindowTest, APictureTurnedInOnePassLandsWhereTheTurnPutsIt) {
     Shoot();
     ASSERT_TRUE(drawn);
     ExpectQuadrants(90, 160, 30.f, "turned 30 degrees");
-    EXPECT_GT(render.cpuPixelBytes(), 0u);
+    EXPECT_EQ(render.cpuPixelBytes(), 0u);  // read from the texture itself: no copy kept
 }
 
 // A picture (ARGB8888, w x h) drawn by SDL's software renderer onto `theirs` and by our loops
