@@ -40,6 +40,17 @@ inline Uint32 BlendPixel(Uint32 s, Uint32 d, SDL_Color mod, bool modulated) {
     return (d & 0xFF000000u) | (r << 16) | (g << 8) | b;
 }
 
+// A run of translucent source pixels (alpha 1..254, as the ink runs hold them) blended unmodulated:
+// BlendPixel's arithmetic without its per-pixel tests, which lets the compiler vectorize the loop.
+inline void BlendTranslucentRun(const Uint32* p, Uint32* d, int n) {
+    for (int k = 0; k < n; ++k) {
+        const Uint32 s = p[k], t = d[k], a = s >> 24, ka = 255 - a;
+        const Uint32 rb = ((((s & 0xFF00FFu) * a) >> 8) & 0xFF00FFu) + ((((t & 0xFF00FFu) * ka) >> 8) & 0xFF00FFu);
+        const Uint32 g = ((((s & 0xFF00u) * a) >> 8) & 0xFF00u) + ((((t & 0xFF00u) * ka) >> 8) & 0xFF00u);
+        d[k] = (t & 0xFF000000u) | rb | g;
+    }
+}
+
 // The interval of integer x where lo <= f0 + x * df < hi, as [x0, x1) within [x0, x1) given.
 void Narrow(double f0, double df, double lo, double hi, int& x0, int& x1) {
     if (std::fabs(df) < 1e-12) {
@@ -153,6 +164,8 @@ void BlendInk(const InkRuns& ink, SDL_Surface* target, const SDL_Rect& clip, int
             Uint32* d = row + a;
             if (run.opaque && !modulated) {
                 for (int k = 0; k < b - a; ++k) d[k] = (d[k] & 0xFF000000u) | (p[k] & 0x00FFFFFFu);
+            } else if (!modulated) {
+                BlendTranslucentRun(p, d, b - a);
             } else {
                 for (int k = 0; k < b - a; ++k) d[k] = BlendPixel(p[k], d[k], mod, modulated);
             }
