@@ -24,6 +24,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/runtime.h"
@@ -256,6 +257,10 @@ private:
     size_t cpuBytes_ = 0;
     CpuPixels* KeptPixels(const TextureKey& key, SDL_Texture* texture);
     void FreeCpuPixels(std::map<TextureKey, CpuPixels>::iterator it);
+    // A turned copy freed with its bytes; the entry after it.
+    std::map<TurnedKey, TurnedEntry>::iterator FreeTurned(std::map<TurnedKey, TurnedEntry>::iterator it);
+    // Output pixels of the window's picture per screen pixel, across and down.
+    std::pair<double, double> OutputPerScreenPixel() const;
     // A software window's streaming texture's pixels, locked (SDL_UnlockTexture when done).
     static bool LockPixels(SDL_Texture* t, PixelsView& view);
     // The window's picture to write into, what is queued drawn first, and the part of it the

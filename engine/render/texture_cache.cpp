@@ -435,8 +435,7 @@ SDL_Surface* RenderSystem::WindowPicture(SDL_Rect& clip) {
     if (!WritableTarget(out)) return nullptr;
     clip = {layout_.viewportX, layout_.viewportY, layout_.viewportW, layout_.viewportH};
     if (SDL_RenderIsClipEnabled(renderer_)) {
-        const double kx = static_cast<double>(layout_.viewportW) / config_.width;
-        const double ky = static_cast<double>(layout_.viewportH) / config_.height;
+        const auto [kx, ky] = OutputPerScreenPixel();
         SDL_Rect r;  // screen pixels
         SDL_RenderGetClipRect(renderer_, &r);
         const int x0 = layout_.viewportX + static_cast<int>(std::lround(r.x * kx));
@@ -472,6 +471,17 @@ RenderSystem::CpuPixels* RenderSystem::KeptPixels(const TextureKey& key, SDL_Tex
     return &cpuPixels_.emplace(key, std::move(e)).first->second;
 }
 
+std::pair<double, double> RenderSystem::OutputPerScreenPixel() const {
+    return {static_cast<double>(layout_.viewportW) / config_.width, static_cast<double>(layout_.viewportH) / config_.height};
+}
+
+std::map<RenderSystem::TurnedKey, RenderSystem::TurnedEntry>::iterator RenderSystem::FreeTurned(
+    std::map<TurnedKey, TurnedEntry>::iterator it) {
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    turnedBytes_ -= it->second.bytes;
+    return turned_.erase(it);
+}
+
 void RenderSystem::FreeCpuPixels(std::map<TextureKey, CpuPixels>::iterator it) {
     cpuBytes_ -= it->second.bytes;
     cpuPixels_.erase(it);
@@ -495,8 +505,7 @@ bool RenderSystem::BlendTurned(const std::string& asset, int pixelW, int pixelH,
         return false;
     }
     // Output pixels per screen pixel.
-    const double kx = static_cast<double>(layout_.viewportW) / config_.width;
-    const double ky = static_cast<double>(layout_.viewportH) / config_.height;
+    const auto [kx, ky] = OutputPerScreenPixel();
     eng::BlendTurned(src, out, clip,
                      layout_.viewportX + (dst.x + 0.5 * dst.w) * kx, layout_.viewportY + (dst.y + 0.5 * dst.h) * ky,
                      dst.w * kx, dst.h * ky, angle, mirrored, c);
@@ -512,8 +521,7 @@ bool RenderSystem::BlendUpright(const std::string& asset, int pixelW, int pixelH
     if (tex == textures_.end() || !tex->second.texture) return false;
     // SDL's software copy: the corner and size in output pixels, truncated; only a copy texel
     // for pixel is taken here (SDL scales the others).
-    const double kx = static_cast<double>(layout_.viewportW) / config_.width;
-    const double ky = static_cast<double>(layout_.viewportH) / config_.height;
+    const auto [kx, ky] = OutputPerScreenPixel();
     if (static_cast<int>(dst.w * kx) != pixelW || static_cast<int>(dst.h * ky) != pixelH) return false;
     const CpuPixels* ink = KeptPixels(key, tex->second.texture);
     if (!ink) return false;
@@ -602,15 +610,8 @@ void RenderSystem::EvictTextures() {
         if (drawCounter_ - it->second.lastUsed > kCpuIdleDraws) FreeCpuPixels(it);
         it = next;
     }
-    for (auto it = turned_.begin(); it != turned_.end();) {
-        if (drawCounter_ - it->second.lastUsed <= kTurnedIdleDraws) {
-            ++it;
-            continue;
-        }
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-        turnedBytes_ -= it->second.bytes;
-        it = turned_.erase(it);
-    }
+    for (auto it = turned_.begin(); it != turned_.end();)
+        it = drawCounter_ - it->second.lastUsed > kTurnedIdleDraws ? FreeTurned(it) : std::next(it);
     if (turnedBytes_ > kTurnedBudget) {
         std::vector<std::pair<uint64_t, TurnedKey>> order;
         for (const auto& [key, e] : turned_)
@@ -618,10 +619,7 @@ void RenderSystem::EvictTextures() {
         std::sort(order.begin(), order.end());
         for (const auto& [used, key] : order) {
             if (turnedBytes_ <= kTurnedBudget / 4 * 3) break;
-            auto it = turned_.find(key);
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            turnedBytes_ -= it->second.bytes;
-            turned_.erase(it);
+            FreeTurned(turned_.find(key));
         }
     }
     // RGBA bytes of a quarter of the picture's output pixels.
