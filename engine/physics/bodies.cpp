@@ -188,6 +188,7 @@ void PhysicsSystem::Impl::Teleport(BodyRecord& br, Pose p) {
     b2Body* b = br.body;
     const float angle = b->GetAngle() + WrapPi(p.degrees * kDegToRad - b->GetAngle());
     b->SetTransform({p.position.x, p.position.y}, angle);
+    br.boxesFresh = false;  // a jump: its colliders' boxes are made again
     if (br.driveSteps > 0) RestoreUserVelocity(br);
     br.driveSteps = 0;
     ResetInterpolation(br);

@@ -34,7 +34,6 @@ BodyRecord* PhysicsSystem::Impl::OwnBody(ColliderRecord& cr) {
 
 void PhysicsSystem::Impl::ResolveOwner(ColliderRecord& cr) {
     cr.ownerDirty = false;
-    cr.ownerEpoch = ownerEpoch;
     Rigidbody2D* rb = cr.object->GetComponentInParent<Rigidbody2D>();
     BodyRecord* target = rb ? rb->link_.get() : nullptr;
     if (target) {
@@ -52,6 +51,18 @@ void PhysicsSystem::Impl::ResolveOwner(ColliderRecord& cr) {
         cr.owner = OwnBody(cr);
         cr.ownsBody = true;
     }
+}
+
+void PhysicsSystem::Impl::KeepChain(ColliderRecord& cr) {
+    size_t n = 0;
+    for (const GameObject* g = cr.object; g; g = g->transform().parent()) {
+        if (n == kChainKept) {
+            cr.chainLength = 0;  // never the same: looked at again
+            return;
+        }
+        cr.chain[n++] = g->id();
+    }
+    cr.chainLength = static_cast<uint8_t>(n);
 }
 
 uint64_t PhysicsSystem::Impl::ChainVersion(const ColliderRecord& cr, const BodyRecord& owner) {
@@ -159,8 +170,9 @@ void PhysicsSystem::Impl::SyncCollider(ColliderRecord& cr) {
     // The owner is looked for again when bodies came or went, or when some object changed its
     // parent; a move changes neither.
     const uint64_t hierarchy = Transform::hierarchyVersion();
-    if (cr.ownerDirty || cr.ownerEpoch != ownerEpoch || cr.hierarchy != hierarchy) {
+    if (cr.ownerDirty || !SameChain(cr, hierarchy)) {
         cr.hierarchy = hierarchy;
+        KeepChain(cr);
         ResolveOwner(cr);
     }
     BodyRecord* owner = cr.owner;
@@ -232,6 +244,7 @@ void PhysicsSystem::Impl::Reshape(ColliderRecord& cr, const ShapeKey& k) {
         static_cast<b2PolygonShape*>(shape)->SetAsBox(k.hx, k.hy, {k.cx, k.cy}, k.angle);
     }
     cr.shape = k;
+    owner.boxesFresh = false;  // its box holds the old shape
     if (cr.outside) {
         MeasureHull(cr);
         owner.outside.measured = false;

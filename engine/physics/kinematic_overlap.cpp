@@ -35,22 +35,36 @@ bool PhysicsSystem::Impl::WantListed(const ColliderRecord& cr) {
 // neighbours: a collider of an ordinary kinematic or static body looks among the full ones
 // alone (a drifting segment's parts leave their boxes often, and there are few full ones).
 void PhysicsSystem::Impl::List(ColliderRecord& cr) {
-    b2AABB box = AabbOf(cr);
-    box.lowerBound -= b2Vec2(kNeighbourMargin, kNeighbourMargin);
-    box.upperBound += b2Vec2(kNeighbourMargin, kNeighbourMargin);
-    cr.box = box;
     cr.listedFull = FullKinematic(*cr.owner);
-    for (ColliderRecord* other : cr.listedFull ? listed : listedFull)
-        if (other->owner != cr.owner && b2TestOverlap(box, other->box)) {
-            cr.neighbours.push_back(other);
-            other->neighbours.push_back(&cr);
-        }
+    FindNeighbours(cr);
     listed.push_back(&cr);
     if (cr.listedFull) listedFull.push_back(&cr);
     cr.listed = true;
 }
 
+// A box around the collider where it is now, and the listed colliders whose boxes meet it.
+void PhysicsSystem::Impl::FindNeighbours(ColliderRecord& cr) {
+    b2AABB box = AabbOf(cr);
+    box.lowerBound -= b2Vec2(kNeighbourMargin, kNeighbourMargin);
+    box.upperBound += b2Vec2(kNeighbourMargin, kNeighbourMargin);
+    cr.box = box;
+    cr.owner->boxesFresh = false;
+    for (ColliderRecord* other : cr.listedFull ? listed : listedFull)
+        if (other->owner != cr.owner && b2TestOverlap(box, other->box)) {
+            cr.neighbours.push_back(other);
+            other->neighbours.push_back(&cr);
+        }
+}
+
+// A listed collider's box made again where it is (it stays in the lists).
+void PhysicsSystem::Impl::Rebox(ColliderRecord& cr) {
+    for (ColliderRecord* other : cr.neighbours) std::erase(other->neighbours, &cr);
+    cr.neighbours.clear();
+    FindNeighbours(cr);
+}
+
 void PhysicsSystem::Impl::Unlist(ColliderRecord& cr) {
+    if (cr.owner) cr.owner->boxesFresh = false;
     for (ColliderRecord* other : cr.neighbours) std::erase(other->neighbours, &cr);
     cr.neighbours.clear();
     std::erase(listed, &cr);
@@ -123,6 +137,31 @@ bool PhysicsSystem::Impl::FullKinematic(const BodyRecord& br) {
     return br.fullKinematic && br.type == Rigidbody2D::BodyType::Kinematic;
 }
 
+// The pairs of a listed collider (its AABB given) with its neighbours that touch now.
+void PhysicsSystem::Impl::TestNeighbours(ColliderRecord& cr, const b2AABB& aabb, const b2Transform& xf) {
+    const b2Shape* shape = cr.fixture->GetShape();
+    bool exact = !cr.outside;  // aabb is the shape's own box
+    b2AABB shapeBox = aabb;
+    for (ColliderRecord* other : cr.neighbours) {
+        if (!b2TestOverlap(aabb, AabbOf(*other))) continue;
+        // An outside trigger's box around its hull is wide: its shape's own box and the
+        // other's are compared before the shapes.
+        if (!exact) {
+            shapeBox = ShapeAabbOf(cr);
+            exact = true;
+        }
+        if ((cr.outside || other->outside) && !BoxesMeet(shapeBox, ShapeAabbOf(*other))) continue;
+        // Both bodies moved: a pair the other side found touching in this step is found
+        // already (a second FoundManual changes nothing), so its shapes are not tested again.
+        if (other->owner->moved) {
+            const auto it = pairs.find(Key(&cr, other));
+            if (it != pairs.end() && it->second.manual && it->second.manualStamp == manualStamp) continue;
+        }
+        if (!b2TestOverlap(shape, 0, other->fixture->GetShape(), 0, xf, other->owner->body->GetTransform())) continue;
+        FoundManual(cr.fixture, other->fixture);
+    }
+}
+
 // Box2D keeps no contacts between two non-dynamic bodies. Code-moved obstacles must still
 // report touching static and kinematic bodies, so every non-dynamic body that moved in this
 // step tests its colliders against their non-dynamic neighbours, for the pairs where one
@@ -136,39 +175,36 @@ void PhysicsSystem::Impl::ManualOverlaps() {
         if (br.dead || !br.body || !br.enabled || br.type == Rigidbody2D::BodyType::Dynamic) continue;
         anyMoved = true;
         const b2Transform& xf = br.body->GetTransform();
+        const b2Vec2 at = xf.p;
+        const float angle = br.body->GetAngle();
+        // An ordinary body (a drifting segment) that only slid a little since its boxes were
+        // made: they hold, and only its colliders with neighbours have pairs to test. (The box
+        // of a collider of a body that turned, or of a full one, is checked one by one.)
+        const bool full = FullKinematic(br);
+        if (!full && br.boxesFresh && angle == br.boxesAngle && std::fabs(at.x - br.boxesAt.x) <= kBoxesReach &&
+            std::fabs(at.y - br.boxesAt.y) <= kBoxesReach) {
+            for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext())
+                if (ColliderRecord* cr = RecordOf(f); cr && cr->listed && !cr->neighbours.empty())
+                    TestNeighbours(*cr, AabbOf(*cr), xf);
+            for (ColliderRecord* cr : br.outside)
+                if (cr->listed && !cr->neighbours.empty()) TestNeighbours(*cr, AabbOf(*cr), xf);
+            continue;
+        }
+        // Otherwise each collider that left its box looks for neighbours anew; an ordinary
+        // body's colliders all do, so that their boxes are made at one pose.
         auto test = [&](ColliderRecord* cr) {
             if (!cr || !cr->listed) return;
             const b2AABB aabb = AabbOf(*cr);
-            if (!cr->box.Contains(aabb)) {  // left its box: look for neighbours anew
-                Unlist(*cr);
-                List(*cr);
-            }
-            const b2Shape* shape = cr->fixture->GetShape();
-            bool exact = !cr->outside;  // aabb is the shape's own box
-            b2AABB shapeBox = aabb;
-            for (ColliderRecord* other : cr->neighbours) {
-                if (!b2TestOverlap(aabb, AabbOf(*other))) continue;
-                // An outside trigger's box around its hull is wide: its shape's own box and the
-                // other's are compared before the shapes.
-                if (!exact) {
-                    shapeBox = ShapeAabbOf(*cr);
-                    exact = true;
-                }
-                if ((cr->outside || other->outside) && !BoxesMeet(shapeBox, ShapeAabbOf(*other))) continue;
-                // Both bodies moved: a pair the other side found touching in this step is
-                // found already (a second FoundManual changes nothing), so its shapes are not
-                // tested again.
-                if (other->owner->moved) {
-                    const auto it = pairs.find(Key(cr, other));
-                    if (it != pairs.end() && it->second.manual && it->second.manualStamp == manualStamp) continue;
-                }
-                if (!b2TestOverlap(shape, 0, other->fixture->GetShape(), 0, xf, other->owner->body->GetTransform()))
-                    continue;
-                FoundManual(cr->fixture, other->fixture);
-            }
+            if (!full || !cr->box.Contains(aabb)) Rebox(*cr);
+            TestNeighbours(*cr, aabb, xf);
         };
         for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext()) test(RecordOf(f));
         for (ColliderRecord* cr : br.outside) test(cr);
+        if (!full) {
+            br.boxesFresh = true;
+            br.boxesAt = at;
+            br.boxesAngle = angle;
+        }
     }
     if (anyMoved && !manualPairs.empty())
         std::erase_if(manualPairs, [&](uint64_t key) {

@@ -63,14 +63,14 @@ void PhysicsSystem::Impl::SyncStructure(int remaining) {
         // What SyncCollider would find, in short: nothing to do. A collider on its body's own
         // object that moved needs a look at the object's scale only.
         if (o && cr.fixture && o->object == cr.object && o->seenSync == syncNo && !cr.ownerDirty &&
-            cr.ownerEpoch == ownerEpoch && cr.hierarchy == hierarchy && cr.col->enabled() && FieldsUnchanged(cr)) {
+            SameChain(cr, hierarchy) && cr.col->enabled() && FieldsUnchanged(cr)) {
             if (o->seen == cr.version) continue;
             if (o->rb && cr.object->transform().lossyScale() == cr.lossy) {
                 cr.version = o->seen;
                 continue;
             }
-        } else if (o && cr.fixture && o->seenSync == syncNo && !cr.ownerDirty && cr.ownerEpoch == ownerEpoch &&
-                   cr.hierarchy == hierarchy && cr.col->enabled() && ObjectActive(cr) &&
+        } else if (o && cr.fixture && o->seenSync == syncNo && !cr.ownerDirty && SameChain(cr, hierarchy) &&
+                   cr.col->enabled() && ObjectActive(cr) &&
                    FieldsUnchanged(cr) && ChainVersion(cr, *o) == cr.chainVersion &&
                    o->object->transform().lossyScale() == cr.lossy) {
             // Below its body's object (a part of a drifting segment): the local poses in between
@@ -123,6 +123,10 @@ void PhysicsSystem::OnComponentAdded(Component& c) {
         rb->link_.cell = rec->cell;
         s.bodies.push_back(std::move(rec));
         ++s.ownerEpoch;
+        // The colliders on its object and below it may have it as their nearest body now.
+        for (auto& cr : s.colliders)
+            for (const GameObject* g = cr->dead ? nullptr : cr->object; g && !cr->ownerDirty; g = g->transform().parent())
+                if (g == &c.gameObject()) cr->ownerDirty = true;
         s.ReserveLists();
     } else if (auto* col = ComponentCast<Collider2D>(&c)) {
         auto rec = std::make_unique<ColliderRecord>();

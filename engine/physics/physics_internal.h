@@ -27,6 +27,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -64,8 +65,12 @@ inline constexpr double kStepSlack = 1e-7;
 // Margin of the boxes that keep each non-dynamic collider's neighbours (units): a collider that
 // stays within its box needs no new search for neighbours.
 inline constexpr float kNeighbourMargin = 0.5f;
+// How far a body may go from where its colliders' boxes were made before they are made again
+// (units): the margin less room for rounding in the boxes' sums at large coordinates.
+inline constexpr float kBoxesReach = kNeighbourMargin - 0.01f;
 // Neighbours a collider has room for from its start (a course segment's parts see fewer).
 inline constexpr size_t kNeighbourReserve = 32;
+inline constexpr size_t kChainKept = 8;  // objects of a collider's chain kept (ColliderRecord::chain)
 
 // To (-pi, pi]. Called for every move by code: no library call for the usual magnitudes.
 inline float WrapPi(float radians) {
@@ -238,6 +243,13 @@ struct BodyRecord {
     int driveSteps = 0;  // kinematic move by code still under way, in steps
     bool moved = false;  // a non-dynamic body that moved or changed shape in this step
 
+    // Its listed colliders' neighbour boxes, all made at once at this pose (boxesFresh): while
+    // the body keeps its angle and stays within the margin of it, every collider's box still
+    // holds its collider, and the overlap test looks only at colliders with neighbours.
+    bool boxesFresh = false;
+    b2Vec2 boxesAt{0, 0};
+    float boxesAngle = 0.f;
+
     // Interpolation between the last two steps (body origin and angle, radians).
     bool interpolate = false;
     b2Vec2 prevPos{0, 0}, currPos{0, 0};
@@ -255,8 +267,9 @@ struct ColliderRecord {
     bool dead = false;
     BodyRecord* owner = nullptr;
     bool ownsBody = false;  // owner is its own static body
+    // Set when its owner may have changed: a body came on its object or above it, or its owner
+    // went (DestroyBody).
     bool ownerDirty = true;
-    uint64_t ownerEpoch = 0;
     b2Fixture* fixture = nullptr;
     // A trigger on a kinematic body, or reshaped on a static one: its fixture hangs on Impl::shelf, a disabled body, so Box2D
     // neither moves it through the broad-phase with its body nor makes contacts for it; the
@@ -270,6 +283,10 @@ struct ColliderRecord {
     ShapeKey shape;
     uint64_t version = 0;
     uint64_t hierarchy = 0;  // Transform::hierarchyVersion() when the owner was last looked for
+    // The objects from its own up to the root as of then (none kept when the chain is longer):
+    // a change of parent elsewhere leaves its owner as it was.
+    std::array<ObjectId, kChainKept> chain{};
+    uint8_t chainLength = 0;
     // Field values and scale last looked at: the object's own lossy scale on its body's object,
     // else the body object's, with ChainVersion of the objects in between.
     Vec2 size{}, offset{};
@@ -347,7 +364,7 @@ public:
     std::vector<std::unique_ptr<JointRecord>> joints;
     bool anyDead = false;
     uint32_t nextSerial = 1;
-    uint64_t ownerEpoch = 1;  // bumped when a Rigidbody2D comes or goes: colliders look again
+    uint64_t ownerEpoch = 1;  // bumped when a Rigidbody2D comes or goes: joints look for theirs again
     double accumulator = 0.0;  // seconds of game time not yet stepped
     float stepDt = 1.f / 60.f;
 
@@ -495,6 +512,18 @@ public:
         if (c.kind_ == Collider2D::Kind::Circle) return static_cast<const CircleCollider2D&>(c).radius == cr.radius;
         return static_cast<const BoxCollider2D&>(c).size == cr.size;
     }
+    // True when no object changed its parent since the owner was looked for, or none on the
+    // collider's own chain (then taken as looked at now).
+    static bool SameChain(ColliderRecord& cr, uint64_t hierarchy) {
+        if (cr.hierarchy == hierarchy) return true;
+        size_t n = 0;
+        for (const GameObject* g = cr.object; g; g = g->transform().parent(), ++n)
+            if (n >= cr.chainLength || cr.chain[n] != g->id()) return false;
+        if (n != cr.chainLength) return false;
+        cr.hierarchy = hierarchy;
+        return true;
+    }
+    static void KeepChain(ColliderRecord& cr);
     void DestroyFixture(ColliderRecord& cr);
     BodyRecord* OwnBody(ColliderRecord& cr);
     void ResolveOwner(ColliderRecord& cr);
@@ -553,6 +582,9 @@ public:
     static bool WantListed(const ColliderRecord& cr);
     void List(ColliderRecord& cr);
     void Unlist(ColliderRecord& cr);
+    void FindNeighbours(ColliderRecord& cr);
+    void Rebox(ColliderRecord& cr);
+    void TestNeighbours(ColliderRecord& cr, const b2AABB& aabb, const b2Transform& xf);
     void UpdateListed(ColliderRecord& cr);
     void UpdateListedOfBody(BodyRecord& br);
     void RelistOfBody(BodyRecord& br);  // after its wish for full kinematic contacts changed

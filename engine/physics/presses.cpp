@@ -54,11 +54,17 @@ template <class F>
 void ForEachColliderAt(PhysicsSystem::Impl& s, Vec2 p, F&& f) {
     s.SyncStructure(0);
     const b2Vec2 point(p.x, p.y);
+    // The colliders of one body (a segment's parts) share its pose: worked out once a query.
+    const BodyRecord* posed = nullptr;
+    b2Transform xf;
     for (auto& rec : s.colliders) {
         ColliderRecord& cr = *rec;
-        if (cr.dead || !cr.fixture || !cr.owner->enabled || !cr.object->activeInHierarchy()) continue;
-        const Pose pose = WorldPose(cr.owner->object->transform());
-        const b2Transform xf({pose.position.x, pose.position.y}, b2Rot(pose.degrees * kDegToRad));
+        if (cr.dead || !cr.fixture || !cr.owner->enabled || !s.ObjectActive(cr)) continue;
+        if (cr.owner != posed) {
+            posed = cr.owner;
+            const Pose pose = WorldPose(posed->object->transform());
+            xf.Set({pose.position.x, pose.position.y}, pose.degrees * kDegToRad);
+        }
         if (cr.fixture->GetShape()->TestPoint(xf, point)) f(cr);
     }
 }
