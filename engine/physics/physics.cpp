@@ -4,6 +4,18 @@
 // the overlap test of non-dynamic pairs and the delivery of the begin events.
 #include "engine/physics/physics_internal.h"
 
+#ifndef __EMSCRIPTEN__
+// Box2D times the parts of every step for b2World::GetProfile, which the engine never reads,
+// with a clock read at each part and at each island's (some sixty a step on the course). On a
+// virtual machine those reads took a sixth of a replayed frame. These definitions stand in for
+// the shared library's (it calls them through its procedure linkage table, so the program's
+// own win): no clock is read and the profile's times are 0. Nothing else in the step depends on
+// them. (A web build links Box2D's own, which read no clock off desktop systems.)
+b2Timer::b2Timer() {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.f; }
+#endif
+
 namespace eng {
 
 void PhysicsSystem::Impl::Compact() {
