@@ -159,8 +159,8 @@ void PhysicsSystem::Impl::TouchOutsideTriggers() {
                 const b2Shape* sf = f->GetShape();
                 const bool triggerFirst = st->GetType() >= sf->GetType();
                 const bool touching =
-                    triggerFirst ? b2TestOverlap(st, 0, sf, 0, xt, f->GetBody()->GetTransform())
-                                 : b2TestOverlap(sf, 0, st, 0, f->GetBody()->GetTransform(), xt);
+                    triggerFirst ? ShapesOverlap(st, xt, sf, f->GetBody()->GetTransform())
+                                 : ShapesOverlap(sf, f->GetBody()->GetTransform(), st, xt);
                 if (!touching) continue;
                 if (known) {
                     known->seen = true;

@@ -143,6 +143,9 @@ void PhysicsSystem::Impl::TestNeighbours(ColliderRecord& cr, const b2AABB& aabb,
     bool exact = !cr.outside;  // aabb is the shape's own box
     b2AABB shapeBox = aabb;
     for (ColliderRecord* other : cr.neighbours) {
+        // An ordinary collider's neighbours all want full contacts: one whose body moved in this
+        // step tests the pair itself, in its own turn.
+        if (!cr.listedFull && other->owner->moved) continue;
         if (!b2TestOverlap(aabb, AabbOf(*other))) continue;
         // An outside trigger's box around its hull is wide: its shape's own box and the
         // other's are compared before the shapes.
@@ -157,7 +160,7 @@ void PhysicsSystem::Impl::TestNeighbours(ColliderRecord& cr, const b2AABB& aabb,
             const auto it = pairs.find(Key(&cr, other));
             if (it != pairs.end() && it->second.manual && it->second.manualStamp == manualStamp) continue;
         }
-        if (!b2TestOverlap(shape, 0, other->fixture->GetShape(), 0, xf, other->owner->body->GetTransform())) continue;
+        if (!ShapesOverlap(shape, xf, other->fixture->GetShape(), other->owner->body->GetTransform())) continue;
         FoundManual(cr.fixture, other->fixture);
     }
 }

@@ -112,6 +112,19 @@ inline bool BoxesMeet(const b2AABB& a, const b2AABB& b) {
            a.lowerBound.y <= b.upperBound.y + kPad && b.lowerBound.y <= a.upperBound.y + kPad;
 }
 
+// Box2D's overlap test of two shapes (b2TestOverlap: a distance by GJK), with a shortcut for a
+// pair that overlaps deeply, as a block passing through a post does for many steps: when the
+// centre of either shape lies inside the other, they share that point and the test's answer is
+// yes. Shapes are circles and polygons.
+inline b2Vec2 CentreOf(const b2Shape* s) {
+    return s->GetType() == b2Shape::e_circle ? static_cast<const b2CircleShape*>(s)->m_p
+                                             : static_cast<const b2PolygonShape*>(s)->m_centroid;
+}
+inline bool ShapesOverlap(const b2Shape* a, const b2Transform& xa, const b2Shape* b, const b2Transform& xb) {
+    if (b->TestPoint(xb, b2Mul(xa, CentreOf(a))) || a->TestPoint(xa, b2Mul(xb, CentreOf(b)))) return true;
+    return b2TestOverlap(a, 0, b, 0, xa, xb);
+}
+
 // Half extents and radii: at least kMinExtent, and a size that is not a number becomes that too.
 inline float AtLeastMin(float v) { return v > kMinExtent && std::isfinite(v) ? v : kMinExtent; }
 
