@@ -590,6 +590,90 @@ TEST_F(PhysicsTest, ObstacleMovedByCodeReportsTouchingAStaticOrKinematicObject) 
     }
 }
 
+// Moves its object by a fixed step a frame, as a drifting course moves its segments.
+struct Drifter : eng::ComponentOf<Drifter> {
+    static constexpr std::string_view kTypeName = "Drifter";
+    Vec2 step{};
+    void Update() override {
+        const eng::Vec3 p = transform().position();
+        transform().SetPosition({p.x + step.x, p.y + step.y, p.z});
+    }
+};
+
+// A segment (an ordinary kinematic body whose parts are child colliders) meets a resting block
+// that wants full contacts: after drifting many box margins, after a part grows in place, after a
+// jump, and after a part is moved under another body.
+TEST_F(PhysicsTest, DriftingSegmentsPartsMeetAFullContactBlockWhereverTheyAre) {
+    enum class Change { Drift, Grow, Jump, Reparent };
+    struct Case {
+        Change change;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Change::Drift, "drifts 6 units into it"},
+        {Change::Grow, "a resting part grows into it"},
+        {Change::Jump, "the segment jumps beside it"},
+        {Change::Reparent, "a part moves under a body beside it"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        GameObject& block = Make("block", {6.f, 0.f});
+        block.tag = "Object";
+        Body(block, BodyType::Kinematic).useFullKinematicContacts = true;
+        Box(block, {0.4f, 0.4f});
+        Recorder& blockRec = Record(block);
+
+        GameObject& segment = Make("segment", {0.f, 0.f});
+        Body(segment, BodyType::Kinematic);
+        GameObject& post = Make("post", {0.f, 1.5f}, 0.f, &segment);
+        Box(post, {0.2f, 1.f});
+        GameObject& part = Make("part", {0.f, 0.f}, 0.f, &segment);
+        BoxCollider2D& partBox = Box(part, {0.4f, 0.4f});
+        GameObject& other = Make("other", {5.f, 0.f});
+        Body(other, BodyType::Kinematic);
+        Frames(2);
+
+        int frames = 2;
+        switch (k.change) {
+            case Change::Drift:  // 0.02 a frame: its boxes are made again every 25 frames or so
+                segment.AddComponent<Drifter>().step = {0.02f, 0.f};
+                frames = 300;
+                break;
+            case Change::Grow:  // from beyond the neighbour boxes' margins
+                segment.transform().SetPosition({4.f, 0.f, 0.f});
+                Frames(3);
+                partBox.size = {4.f, 0.4f};  // reaches x = 6 - 0.2
+                break;
+            case Change::Jump:
+                segment.transform().SetPosition({5.7f, 0.f, 0.f});
+                break;
+            case Change::Reparent:
+                part.transform().SetParent(&other, false);  // at (5, 0) now
+                partBox.size = {2.f, 0.4f};  // reaches x = 6
+                break;
+        }
+        Frames(frames);
+        EXPECT_EQ(blockRec.collisions, 1);
+        EXPECT_EQ(blockRec.lastOther, k.change == Change::Reparent ? &other : &segment);
+        for (GameObject* o : {&block, &segment, &other}) rt.Destroy(*o);
+        Frames(1);
+    }
+}
+
+// A body given later to an object takes the colliders already below it, which until then had
+// static bodies of their own: the crate lands on the floor on its child's box.
+TEST_F(PhysicsTest, ABodyAddedAboveExistingCollidersTakesThem) {
+    GameObject& floor = Make("floor", {0.f, -1.f});
+    Box(floor, {10.f, 1.f});
+    GameObject& crate = Make("crate", {0.f, 2.f});
+    GameObject& side = Make("side", {0.f, 2.f}, 0.f, &crate);
+    Box(side, {1.f, 1.f});
+    Frames(3);
+    Body(crate, BodyType::Dynamic);
+    Frames(120);
+    EXPECT_NEAR(Pos(crate).y, 0.f, 0.05f) << "resting on the floor (top at -0.5) on its box";
+}
+
 // Tears the world apart from inside a contact handler: destroys and moves the other object,
 // hides itself, re-joints, queries the world and loads the scene again.
 struct Wrecker : eng::ComponentOf<Wrecker> {
