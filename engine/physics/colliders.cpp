@@ -244,12 +244,12 @@ void PhysicsSystem::Impl::Reshape(ColliderRecord& cr, const ShapeKey& k) {
         static_cast<b2PolygonShape*>(shape)->SetAsBox(k.hx, k.hy, {k.cx, k.cy}, k.angle);
     }
     cr.shape = k;
-    owner.boxesFresh = false;  // its box holds the old shape
     if (cr.outside) {
         MeasureHull(cr);
         owner.outside.measured = false;
     }
     if (!cr.outside) owner.body->SetTransform(owner.body->GetPosition(), owner.body->GetAngle());
+    if (cr.listed) Rebox(cr, BoxGrowth(owner));  // its box held the old shape
     if (owner.enabled) {
         MarkMoved(owner);
         WakeOverlapping(owner);

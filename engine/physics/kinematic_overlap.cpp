@@ -36,19 +36,33 @@ bool PhysicsSystem::Impl::WantListed(const ColliderRecord& cr) {
 // alone (a drifting segment's parts leave their boxes often, and there are few full ones).
 void PhysicsSystem::Impl::List(ColliderRecord& cr) {
     cr.listedFull = FullKinematic(*cr.owner);
-    FindNeighbours(cr);
+    FindNeighbours(cr, BoxGrowth(*cr.owner));
     listed.push_back(&cr);
     if (cr.listedFull) listedFull.push_back(&cr);
     cr.listed = true;
 }
 
-// A box around the collider where it is now, and the listed colliders whose boxes meet it.
-void PhysicsSystem::Impl::FindNeighbours(ColliderRecord& cr) {
+// How much wider than the margin a box made now must be to hold its collider wherever its
+// body may go before the body's boxes are made again (BodyRecord::boxesFresh): as far as the
+// body is from where they were made. Boxes made at another angle are over.
+float PhysicsSystem::Impl::BoxGrowth(BodyRecord& br) {
+    if (!br.boxesFresh || !br.body) return 0.f;
+    if (br.body->GetAngle() != br.boxesAngle) {
+        br.boxesFresh = false;
+        return 0.f;
+    }
+    const b2Vec2 p = br.body->GetPosition();
+    return std::max(std::fabs(p.x - br.boxesAt.x), std::fabs(p.y - br.boxesAt.y));
+}
+
+// A box around the collider where it is now (kNeighbourMargin and `grow` wider), and the listed
+// colliders whose boxes meet it.
+void PhysicsSystem::Impl::FindNeighbours(ColliderRecord& cr, float grow) {
     b2AABB box = AabbOf(cr);
-    box.lowerBound -= b2Vec2(kNeighbourMargin, kNeighbourMargin);
-    box.upperBound += b2Vec2(kNeighbourMargin, kNeighbourMargin);
+    const b2Vec2 margin(kNeighbourMargin + grow, kNeighbourMargin + grow);
+    box.lowerBound -= margin;
+    box.upperBound += margin;
     cr.box = box;
-    cr.owner->boxesFresh = false;
     for (ColliderRecord* other : cr.listedFull ? listed : listedFull)
         if (other->owner != cr.owner && b2TestOverlap(box, other->box)) {
             cr.neighbours.push_back(other);
@@ -57,14 +71,13 @@ void PhysicsSystem::Impl::FindNeighbours(ColliderRecord& cr) {
 }
 
 // A listed collider's box made again where it is (it stays in the lists).
-void PhysicsSystem::Impl::Rebox(ColliderRecord& cr) {
+void PhysicsSystem::Impl::Rebox(ColliderRecord& cr, float grow) {
     for (ColliderRecord* other : cr.neighbours) std::erase(other->neighbours, &cr);
     cr.neighbours.clear();
-    FindNeighbours(cr);
+    FindNeighbours(cr, grow);
 }
 
 void PhysicsSystem::Impl::Unlist(ColliderRecord& cr) {
-    if (cr.owner) cr.owner->boxesFresh = false;
     for (ColliderRecord* other : cr.neighbours) std::erase(other->neighbours, &cr);
     cr.neighbours.clear();
     std::erase(listed, &cr);
@@ -75,6 +88,7 @@ void PhysicsSystem::Impl::Unlist(ColliderRecord& cr) {
 
 void PhysicsSystem::Impl::RelistOfBody(BodyRecord& br) {
     if (!br.body) return;
+    br.boxesFresh = false;  // its boxes were kept one by one while it wanted full contacts
     for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext())
         if (ColliderRecord* cr = RecordOf(f); cr && cr->listed) {
             Unlist(*cr);
@@ -198,7 +212,7 @@ void PhysicsSystem::Impl::ManualOverlaps() {
         auto test = [&](ColliderRecord* cr) {
             if (!cr || !cr->listed) return;
             const b2AABB aabb = AabbOf(*cr);
-            if (!full || !cr->box.Contains(aabb)) Rebox(*cr);
+            if (!full || !cr->box.Contains(aabb)) Rebox(*cr, 0.f);
             TestNeighbours(*cr, aabb, xf);
         };
         for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext()) test(RecordOf(f));

@@ -256,9 +256,10 @@ struct BodyRecord {
     int driveSteps = 0;  // kinematic move by code still under way, in steps
     bool moved = false;  // a non-dynamic body that moved or changed shape in this step
 
-    // Its listed colliders' neighbour boxes, all made at once at this pose (boxesFresh): while
-    // the body keeps its angle and stays within the margin of it, every collider's box still
-    // holds its collider, and the overlap test looks only at colliders with neighbours.
+    // Its listed colliders' neighbour boxes, made at once at this pose (boxesFresh), or later
+    // as much wider as the body then was from it (BoxGrowth): while the body keeps its angle and
+    // stays within the margin of this pose, every collider's box still holds its collider, and
+    // the overlap test looks only at colliders with neighbours.
     bool boxesFresh = false;
     b2Vec2 boxesAt{0, 0};
     float boxesAngle = 0.f;
@@ -595,8 +596,9 @@ public:
     static bool WantListed(const ColliderRecord& cr);
     void List(ColliderRecord& cr);
     void Unlist(ColliderRecord& cr);
-    void FindNeighbours(ColliderRecord& cr);
-    void Rebox(ColliderRecord& cr);
+    static float BoxGrowth(BodyRecord& br);
+    void FindNeighbours(ColliderRecord& cr, float grow);
+    void Rebox(ColliderRecord& cr, float grow);
     void TestNeighbours(ColliderRecord& cr, const b2AABB& aabb, const b2Transform& xf);
     void UpdateListed(ColliderRecord& cr);
     void UpdateListedOfBody(BodyRecord& br);
