@@ -71,19 +71,19 @@ void PhysicsSystem::Impl::SyncStructure(int remaining) {
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderRecord& cr = *colliders[i];
         if (cr.dead) continue;
-        const BodyRecord* o = cr.owner;
+        BodyRecord* o = cr.owner;
         // What SyncCollider would find, in short: nothing to do. A collider on its body's own
         // object that moved needs a look at the object's scale only.
         if (o && cr.fixture && o->seenSync == syncNo && !cr.ownerDirty && SameChain(cr, hierarchy) &&
             cr.col->enabled() && FieldsUnchanged(cr)) {
             if (o->object == cr.object) {
                 if (o->seen == cr.version) continue;
-                if (o->rb && cr.object->transform().lossyScale() == cr.lossy) {
+                if (o->rb && BodyLossy(*o) == cr.lossy) {
                     cr.version = o->seen;
                     continue;
                 }
             } else if (ObjectActive(cr) && ChainVersion(cr, *o) == cr.chainVersion &&
-                       o->object->transform().lossyScale() == cr.lossy) {
+                       BodyLossy(*o) == cr.lossy) {
                 // Below its body's object (a part of a drifting segment): the local poses in
                 // between and the body object's scale are as shaped, so the body's moves leave it
                 // as it is. Its version is left behind: SyncCollider's next look compares these.

@@ -253,6 +253,8 @@ struct BodyRecord {
 
     uint64_t seen = 0;      // the transform's version as read by the sync numbered seenSync
     uint64_t seenSync = 0;
+    Vec2 lossy{};           // its object's lossy scale as read by the sync numbered lossySync
+    uint64_t lossySync = 0;
     int driveSteps = 0;  // kinematic move by code still under way, in steps
     bool moved = false;  // a non-dynamic body that moved or changed shape in this step
 
@@ -538,6 +540,14 @@ public:
         return true;
     }
     static void KeepChain(ColliderRecord& cr);
+    // The body object's lossy scale, read once a sync for all its colliders.
+    Vec2 BodyLossy(BodyRecord& br) const {
+        if (br.lossySync != syncNo) {
+            br.lossySync = syncNo;
+            br.lossy = br.object->transform().lossyScale();
+        }
+        return br.lossy;
+    }
     void DestroyFixture(ColliderRecord& cr);
     BodyRecord* OwnBody(ColliderRecord& cr);
     void ResolveOwner(ColliderRecord& cr);
