@@ -180,14 +180,14 @@ void PhysicsSystem::Impl::SyncCollider(ColliderRecord& cr) {
         DestroyFixture(cr);
         return;
     }
-    bool fieldsChanged = !(c.offset == cr.offset) || c.isTrigger != cr.trigger;
+    bool fieldsChanged = !SameBits(c.offset, cr.offset) || c.isTrigger != cr.trigger;
     if (c.kind_ == Collider2D::Kind::Circle) {
         const float r = static_cast<const CircleCollider2D&>(c).radius;
-        fieldsChanged = fieldsChanged || r != cr.radius;
+        fieldsChanged = fieldsChanged || !SameBits(r, cr.radius);
         cr.radius = r;
     } else {
         const Vec2 size = static_cast<const BoxCollider2D&>(c).size;
-        fieldsChanged = fieldsChanged || !(size == cr.size);
+        fieldsChanged = fieldsChanged || !SameBits(size, cr.size);
         cr.size = size;
     }
     cr.offset = c.offset;
@@ -199,12 +199,12 @@ void PhysicsSystem::Impl::SyncCollider(ColliderRecord& cr) {
         if (!versionChanged) return;
         if (owner->object == cr.object) {
             const Vec2 lossy = t.lossyScale();
-            if (lossy == cr.lossy) return;
+            if (SameBits(lossy, cr.lossy)) return;
             cr.lossy = lossy;
         } else {
             const uint64_t chain = ChainVersion(cr, *owner);
             const Vec2 lossy = owner->object->transform().lossyScale();
-            if (chain == cr.chainVersion && lossy == cr.lossy) return;
+            if (chain == cr.chainVersion && SameBits(lossy, cr.lossy)) return;
             cr.chainVersion = chain;
             cr.lossy = lossy;
         }

@@ -78,12 +78,12 @@ void PhysicsSystem::Impl::SyncStructure(int remaining) {
             cr.col->enabled() && FieldsUnchanged(cr)) {
             if (o->object == cr.object) {
                 if (o->seen == cr.version) continue;
-                if (o->rb && BodyLossy(*o) == cr.lossy) {
+                if (o->rb && SameBits(BodyLossy(*o), cr.lossy)) {
                     cr.version = o->seen;
                     continue;
                 }
             } else if (ObjectActive(cr) && ChainVersion(cr, *o) == cr.chainVersion &&
-                       BodyLossy(*o) == cr.lossy) {
+                       SameBits(BodyLossy(*o), cr.lossy)) {
                 // Below its body's object (a part of a drifting segment): the local poses in
                 // between and the body object's scale are as shaped, so the body's moves leave it
                 // as it is. Its version is left behind: SyncCollider's next look compares these.

@@ -30,6 +30,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #if __has_include(<memory_resource>)
@@ -123,6 +124,22 @@ inline b2Vec2 CentreOf(const b2Shape* s) {
 inline bool ShapesOverlap(const b2Shape* a, const b2Transform& xa, const b2Shape* b, const b2Transform& xb) {
     if (b->TestPoint(xb, b2Mul(xa, CentreOf(a))) || a->TestPoint(xa, b2Mul(xb, CentreOf(b)))) return true;
     return b2TestOverlap(a, 0, b, 0, xa, xb);
+}
+
+// The same bits: a field or scale looked at again is unchanged (a value that is not a number
+// stays unchanged too, where == would call it changed at every step).
+inline bool SameBits(float a, float b) {
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+inline bool SameBits(Vec2 a, Vec2 b) {
+    uint64_t x, y;
+    static_assert(sizeof(Vec2) == sizeof x);
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 
 // Half extents and radii: at least kMinExtent, and a size that is not a number becomes that too.
@@ -524,9 +541,9 @@ public:
     // --- colliders.cpp --------------------------------------------------------------------
     static bool FieldsUnchanged(const ColliderRecord& cr) {
         const Collider2D& c = *cr.col;
-        if (!(c.offset == cr.offset) || c.isTrigger != cr.trigger) return false;
-        if (c.kind_ == Collider2D::Kind::Circle) return static_cast<const CircleCollider2D&>(c).radius == cr.radius;
-        return static_cast<const BoxCollider2D&>(c).size == cr.size;
+        if (!SameBits(c.offset, cr.offset) || c.isTrigger != cr.trigger) return false;
+        if (c.kind_ == Collider2D::Kind::Circle) return SameBits(static_cast<const CircleCollider2D&>(c).radius, cr.radius);
+        return SameBits(static_cast<const BoxCollider2D&>(c).size, cr.size);
     }
     // True when no object changed its parent since the owner was looked for, or none on the
     // collider's own chain (then taken as looked at now).
