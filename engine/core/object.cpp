@@ -14,6 +14,7 @@ uint64_t g_transformClock = 1;  // single-threaded: the frame loop is the only w
 uint64_t g_hierarchyClock = 1;  // likewise
 
 float NormalizeDegrees(float d) {
+    if (d >= 0.f && d < 360.f) return d;  // what fmod would return, bit for bit (-0 included)
     float r = std::fmod(d, 360.f);
     if (r < 0.f) r += 360.f;
     return r;
@@ -97,11 +98,13 @@ uint32_t Bits(float f) {
 }
 }  // namespace
 
-Transform::Matrix Transform::worldMatrix() const {
-    const uint64_t v = version();
+const Transform::Matrix& Transform::World() const {
+    // The same walk as version(), kept here so that the common case (nothing moved) makes no call.
+    uint64_t v = version_;
+    for (const GameObject* p = parentObject_; p; p = p->transform_.parentObject_) v = std::max(v, p->transform_.version_);
     if (v == worldVersion_) return world_;
-    Matrix parentM;
-    if (GameObject* p = parent()) parentM = p->transform().worldMatrix();
+    static const Matrix kIdentity;
+    const Matrix& parentM = parentObject_ ? parentObject_->transform_.World() : kIdentity;
     // A drifting object keeps its rotation: its cosine and sine are kept for the same bits.
     if (Bits(localRotation_) != Bits(trigRotation_)) {
         trigRotation_ = localRotation_;
@@ -118,11 +121,14 @@ Transform::Matrix Transform::drawMatrix() const {
     Matrix parentM;
     if (GameObject* p = parent()) parentM = p->transform().drawMatrix();
     const Vec3 pos{localPosition_.x + drawDelta_.x, localPosition_.y + drawDelta_.y, localPosition_.z};
-    return Compose(parentM, pos, localRotation_ + drawDeltaRotation_, localScale_);
+    // Most objects are drawn unturned from their pose: the world matrix's cosine and sine serve.
+    const float rotation = localRotation_ + drawDeltaRotation_;
+    if (Bits(rotation) == Bits(trigRotation_)) return Compose(parentM, pos, trigCos_, trigSin_, localScale_);
+    return Compose(parentM, pos, rotation, localScale_);
 }
 
 Vec3 Transform::position() const {
-    const Matrix m = worldMatrix();
+    const Matrix& m = World();
     return {m.tx, m.ty, m.z};
 }
 
@@ -132,7 +138,7 @@ void Transform::SetPosition(Vec3 world) {
         SetLocalPosition(world);
         return;
     }
-    const Matrix pm = p->transform().worldMatrix();
+    const Matrix& pm = p->transform().World();
     const Vec2 local = p->transform().InverseTransformPoint({world.x, world.y});
     const float z = pm.zScale != 0.f ? (world.z - pm.z) / pm.zScale : localPosition_.z;
     SetLocalPosition({local.x, local.y, z});
@@ -159,10 +165,10 @@ Vec2 Transform::lossyScale() const {
     return s;
 }
 
-Vec2 Transform::TransformPoint(Vec2 local) const { return worldMatrix().Apply(local); }
+Vec2 Transform::TransformPoint(Vec2 local) const { return World().Apply(local); }
 
 Vec2 Transform::InverseTransformPoint(Vec2 world) const {
-    const Matrix m = worldMatrix();
+    const Matrix& m = World();
     const float det = m.a * m.d - m.b * m.c;
     if (det == 0.f) return {0.f, 0.f};  // a zero scale collapses the frame: every point maps to the origin
     const float x = world.x - m.tx, y = world.y - m.ty;
@@ -254,8 +260,6 @@ GameObject::GameObject(Runtime& rt, ObjectId id, std::string objectName)
 }
 
 GameObject::~GameObject() = default;
-
-bool GameObject::activeInHierarchy() const { return hierarchyActive_ && !template_; }
 
 void GameObject::SetActive(bool active) {
     if (active_ == active) return;

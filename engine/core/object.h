@@ -69,7 +69,7 @@ public:
         float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, z = 0, zScale = 1;
         Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     };
-    Matrix worldMatrix() const;
+    Matrix worldMatrix() const { return World(); }
 
     // Drawing may show an object slightly off its simulated pose: physics draws bodies
     // interpolated between fixed steps. The offset is added to the local position (parent's
@@ -89,6 +89,8 @@ private:
     friend class GameObject;
     friend class Runtime;
     void Touched();
+    // The world matrix, composed again (the parent's first) when a stamp in the chain moved on.
+    const Matrix& World() const;
 
     GameObject* owner_ = nullptr;
     Vec3 localPosition_{};
@@ -267,7 +269,7 @@ public:
     const Transform& transform() const { return transform_; }
 
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return hierarchyActive_ && !template_; }
     void SetActive(bool active);
 
     // Adds a component. Outside a scene build or clone its Awake runs inside this call when the

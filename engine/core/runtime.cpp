@@ -201,6 +201,8 @@ GameObject& Runtime::Clone(const GameObject& source, Vec3 position, float rotati
         dst.transform_.localScale_ = src.transform_.localScale_;
         map.emplace_back(Key(src.id()), dst.id());
         pairs.emplace_back(&src, &dst);
+        dst.components_.reserve(src.components_.size());  // filled in pass 2: no regrowth
+        dst.transform_.children_.reserve(src.transform_.children_.size());
         for (ObjectId childId : src.transform_.children_)
             if (GameObject* child = Resolve(childId)) self(self, *child, &dst);
         return dst;
