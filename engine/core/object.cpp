@@ -91,6 +91,13 @@ Transform::Matrix Compose(const Transform::Matrix& parentM, Vec3 localPosition_,
     return Compose(parentM, localPosition_, std::cos(r), std::sin(r), localScale_);
 }
 
+Vec2 InverseApply(const Transform::Matrix& m, Vec2 world) {
+    const float det = m.a * m.d - m.b * m.c;
+    if (det == 0.f) return {0.f, 0.f};  // a zero scale collapses the frame: every point maps to the origin
+    const float x = world.x - m.tx, y = world.y - m.ty;
+    return {(m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det};
+}
+
 uint32_t Bits(float f) {
     uint32_t u;
     std::memcpy(&u, &f, sizeof u);
@@ -139,7 +146,7 @@ void Transform::SetPosition(Vec3 world) {
         return;
     }
     const Matrix& pm = p->transform().World();
-    const Vec2 local = p->transform().InverseTransformPoint({world.x, world.y});
+    const Vec2 local = InverseApply(pm, {world.x, world.y});
     const float z = pm.zScale != 0.f ? (world.z - pm.z) / pm.zScale : localPosition_.z;
     SetLocalPosition({local.x, local.y, z});
 }
@@ -167,13 +174,7 @@ Vec2 Transform::lossyScale() const {
 
 Vec2 Transform::TransformPoint(Vec2 local) const { return World().Apply(local); }
 
-Vec2 Transform::InverseTransformPoint(Vec2 world) const {
-    const Matrix& m = World();
-    const float det = m.a * m.d - m.b * m.c;
-    if (det == 0.f) return {0.f, 0.f};  // a zero scale collapses the frame: every point maps to the origin
-    const float x = world.x - m.tx, y = world.y - m.ty;
-    return {(m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det};
-}
+Vec2 Transform::InverseTransformPoint(Vec2 world) const { return InverseApply(World(), world); }
 
 GameObject* Transform::GetChild(int index) const {
     if (index < 0 || index >= static_cast<int>(children_.size())) return nullptr;
@@ -227,8 +228,6 @@ void Transform::SetParent(GameObject* newParent, bool worldPositionStays) {
 // ---------------------------------------------------------------------------------------------
 // Component
 
-Transform& Component::transform() const { return owner_->transform(); }
-Runtime& Component::runtime() const { return owner_->runtime(); }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy(); }
 

@@ -328,6 +328,9 @@ private:
     uint64_t seq_ = 0;             // creation order, for listing roots
 };
 
+inline Transform& Component::transform() const { return owner_->transform(); }
+inline Runtime& Component::runtime() const { return owner_->runtime(); }
+
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return nullptr;
