@@ -48,12 +48,6 @@ void Transform::Touched() { version_ = ++g_transformClock; }
 
 uint64_t Transform::hierarchyVersion() { return g_hierarchyClock; }
 
-uint64_t Transform::version() const {
-    uint64_t v = version_;
-    for (GameObject* p = parent(); p; p = p->transform().parent()) v = std::max(v, p->transform().version_);
-    return v;
-}
-
 void Transform::SetLocalPosition(Vec3 p) {
     localPosition_ = p;
     Touched();
@@ -105,11 +99,7 @@ uint32_t Bits(float f) {
 }
 }  // namespace
 
-const Transform::Matrix& Transform::World() const {
-    // The same walk as version(), kept here so that the common case (nothing moved) makes no call.
-    uint64_t v = version_;
-    for (const GameObject* p = parentObject_; p; p = p->transform_.parentObject_) v = std::max(v, p->transform_.version_);
-    if (v == worldVersion_) return world_;
+const Transform::Matrix& Transform::Recompose(uint64_t v) const {
     static const Matrix kIdentity;
     const Matrix& parentM = parentObject_ ? parentObject_->transform_.World() : kIdentity;
     // A drifting object keeps its rotation: its cosine and sine are kept for the same bits.

@@ -91,6 +91,7 @@ private:
     void Touched();
     // The world matrix, composed again (the parent's first) when a stamp in the chain moved on.
     const Matrix& World() const;
+    const Matrix& Recompose(uint64_t chainVersion) const;
 
     GameObject* owner_ = nullptr;
     Vec3 localPosition_{};
@@ -327,6 +328,19 @@ private:
     bool hierarchyActive_ = true;  // cached activeInHierarchy, kept by the runtime
     uint64_t seq_ = 0;             // creation order, for listing roots
 };
+
+// Both read on every pose query: inline, so that the common case (nothing moved) makes no call.
+inline uint64_t Transform::version() const {
+    uint64_t v = version_;
+    for (const GameObject* p = parentObject_; p; p = p->transform_.parentObject_)
+        if (p->transform_.version_ > v) v = p->transform_.version_;
+    return v;
+}
+
+inline const Transform::Matrix& Transform::World() const {
+    const uint64_t v = version();
+    return v == worldVersion_ ? world_ : Recompose(v);
+}
 
 inline Transform& Component::transform() const { return owner_->transform(); }
 inline Runtime& Component::runtime() const { return owner_->runtime(); }
