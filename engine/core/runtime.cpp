@@ -284,9 +284,10 @@ GameObject* Runtime::Find(std::string_view name) const {
 
 GameObject* Runtime::FindWithTag(std::string_view tag) const {
     GameObject* best = nullptr;
+    // The tag first: it turns away nearly every object (most are "Untagged").
     for (const auto& s : slots_)
-        if (s.object && !s.object->template_ && !s.object->destroyPending_ && s.object->activeInHierarchy() &&
-            s.object->tag == tag)
+        if (s.object && s.object->tag == tag && !s.object->template_ && !s.object->destroyPending_ &&
+            s.object->activeInHierarchy())
             if (!best || s.object->seq_ < best->seq_) best = s.object.get();
     return best;
 }
