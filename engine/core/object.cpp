@@ -27,16 +27,8 @@ float NormalizeDegrees(float d) {
 namespace detail {
 thread_local bool g_cloning = false;
 
-GameObject* ResolveObject(Runtime* rt, ObjectId id) { return rt->Resolve(id); }
-
-Component* ResolveComponent(Runtime* rt, ObjectId id, uint32_t slot) {
-    GameObject* o = rt->Resolve(id);
-    if (!o || slot >= o->components().size()) return nullptr;
-    return o->components()[slot].get();
-}
-
 ObjectId IdOf(const GameObject& o) { return o.id_; }
-Runtime* RuntimeOf(const GameObject& o) { return o.runtime_; }
+const ObjectTable* TableOf(const GameObject& o) { return o.runtime_; }
 const GameObject& OwnerOf(const Component& c) { return *c.owner_; }
 uint32_t SlotOf(const Component& c) { return c.slot_; }
 }  // namespace detail

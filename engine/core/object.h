@@ -313,7 +313,7 @@ private:
     friend class Transform;
     friend class Component;
     friend ObjectId detail::IdOf(const GameObject&);
-    friend Runtime* detail::RuntimeOf(const GameObject&);
+    friend const detail::ObjectTable* detail::TableOf(const GameObject&);
     GameObject(Runtime& rt, ObjectId id, std::string objectName);
     void Attach(std::unique_ptr<Component> c);
 
@@ -340,6 +340,10 @@ inline uint64_t Transform::version() const {
 inline const Transform::Matrix& Transform::World() const {
     const uint64_t v = version();
     return v == worldVersion_ ? world_ : Recompose(v);
+}
+
+inline Component* detail::ComponentAt(const GameObject& o, uint32_t slot) {
+    return slot < o.components().size() ? o.components()[slot].get() : nullptr;
 }
 
 inline Transform& Component::transform() const { return owner_->transform(); }
