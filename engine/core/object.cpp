@@ -210,7 +210,6 @@ void Transform::SetParent(GameObject* newParent, bool worldPositionStays) {
 // ---------------------------------------------------------------------------------------------
 // Component
 
-
 bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy(); }
 
 void Component::RefreshUpdatable() {
