@@ -145,6 +145,16 @@ void Transform::SetRotation(float worldDegrees) {
     SetLocalRotation(worldDegrees - parentRot);
 }
 
+void Transform::Rotate(float degrees) {
+    // Both sums in the order rotation() and SetRotation() add them: the same bits as the pair.
+    float world = localRotation_, parents = 0.f;
+    for (GameObject* p = parent(); p; p = p->transform().parent()) {
+        world += p->transform().localRotation_;
+        parents += p->transform().localRotation_;
+    }
+    SetLocalRotation(NormalizeDegrees(world) + degrees - parents);
+}
+
 Vec2 Transform::lossyScale() const {
     Vec2 s{localScale_.x, localScale_.y};
     for (GameObject* p = parent(); p; p = p->transform().parent()) {

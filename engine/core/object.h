@@ -39,6 +39,7 @@ public:
     void SetPosition(Vec3 world);
     float rotation() const;  // world rotation, degrees
     void SetRotation(float worldDegrees);
+    void Rotate(float degrees);  // SetRotation(rotation() + degrees), the parents read once
     Vec2 lossyScale() const;  // world scale along the object's own axes (x, y)
 
     // Points and directions between this object's local frame and the world.

@@ -471,6 +471,13 @@ TEST(Transform, KeptMatricesFollowEveryChangeInTheChain) {
         leaf->transform().SetLocalRotation(t.local);
         EXPECT_EQ(leaf->transform().rotation(), t.world) << t.local;
     }
+    // Rotate is SetRotation(rotation() + degrees), to the bit.
+    GameObject* twin = chain({3, -1, 0}, 45.f, leaf->transform().localRotation());
+    for (float d : {0.5f, -720.25f, 359.75f, 1e-3f}) {
+        leaf->transform().Rotate(d);
+        twin->transform().SetRotation(twin->transform().rotation() + d);
+        EXPECT_EQ(leaf->transform().localRotation(), twin->transform().localRotation()) << d;
+    }
 }
 
 TEST(Random, RangesAndDeterminism) {
