@@ -14,6 +14,7 @@ uint64_t g_transformClock = 1;  // single-threaded: the frame loop is the only w
 uint64_t g_hierarchyClock = 1;  // likewise
 
 float NormalizeDegrees(float d) {
+    if (d >= 0.f && d < 360.f) return d;  // what fmod would return, bit for bit (-0 included)
     float r = std::fmod(d, 360.f);
     if (r < 0.f) r += 360.f;
     return r;
@@ -26,16 +27,8 @@ float NormalizeDegrees(float d) {
 namespace detail {
 thread_local bool g_cloning = false;
 
-GameObject* ResolveObject(Runtime* rt, ObjectId id) { return rt->Resolve(id); }
-
-Component* ResolveComponent(Runtime* rt, ObjectId id, uint32_t slot) {
-    GameObject* o = rt->Resolve(id);
-    if (!o || slot >= o->components().size()) return nullptr;
-    return o->components()[slot].get();
-}
-
 ObjectId IdOf(const GameObject& o) { return o.id_; }
-Runtime* RuntimeOf(const GameObject& o) { return o.runtime_; }
+const ObjectTable* TableOf(const GameObject& o) { return o.runtime_; }
 const GameObject& OwnerOf(const Component& c) { return *c.owner_; }
 uint32_t SlotOf(const Component& c) { return c.slot_; }
 }  // namespace detail
@@ -46,12 +39,6 @@ uint32_t SlotOf(const Component& c) { return c.slot_; }
 void Transform::Touched() { version_ = ++g_transformClock; }
 
 uint64_t Transform::hierarchyVersion() { return g_hierarchyClock; }
-
-uint64_t Transform::version() const {
-    uint64_t v = version_;
-    for (GameObject* p = parent(); p; p = p->transform().parent()) v = std::max(v, p->transform().version_);
-    return v;
-}
 
 void Transform::SetLocalPosition(Vec3 p) {
     localPosition_ = p;
@@ -90,6 +77,13 @@ Transform::Matrix Compose(const Transform::Matrix& parentM, Vec3 localPosition_,
     return Compose(parentM, localPosition_, std::cos(r), std::sin(r), localScale_);
 }
 
+Vec2 InverseApply(const Transform::Matrix& m, Vec2 world) {
+    const float det = m.a * m.d - m.b * m.c;
+    if (det == 0.f) return {0.f, 0.f};  // a zero scale collapses the frame: every point maps to the origin
+    const float x = world.x - m.tx, y = world.y - m.ty;
+    return {(m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det};
+}
+
 uint32_t Bits(float f) {
     uint32_t u;
     std::memcpy(&u, &f, sizeof u);
@@ -97,11 +91,9 @@ uint32_t Bits(float f) {
 }
 }  // namespace
 
-Transform::Matrix Transform::worldMatrix() const {
-    const uint64_t v = version();
-    if (v == worldVersion_) return world_;
-    Matrix parentM;
-    if (GameObject* p = parent()) parentM = p->transform().worldMatrix();
+const Transform::Matrix& Transform::Recompose(uint64_t v) const {
+    static const Matrix kIdentity;
+    const Matrix& parentM = parentObject_ ? parentObject_->transform_.World() : kIdentity;
     // A drifting object keeps its rotation: its cosine and sine are kept for the same bits.
     if (Bits(localRotation_) != Bits(trigRotation_)) {
         trigRotation_ = localRotation_;
@@ -118,11 +110,14 @@ Transform::Matrix Transform::drawMatrix() const {
     Matrix parentM;
     if (GameObject* p = parent()) parentM = p->transform().drawMatrix();
     const Vec3 pos{localPosition_.x + drawDelta_.x, localPosition_.y + drawDelta_.y, localPosition_.z};
-    return Compose(parentM, pos, localRotation_ + drawDeltaRotation_, localScale_);
+    // Most objects are drawn unturned from their pose: the world matrix's cosine and sine serve.
+    const float rotation = localRotation_ + drawDeltaRotation_;
+    if (Bits(rotation) == Bits(trigRotation_)) return Compose(parentM, pos, trigCos_, trigSin_, localScale_);
+    return Compose(parentM, pos, rotation, localScale_);
 }
 
 Vec3 Transform::position() const {
-    const Matrix m = worldMatrix();
+    const Matrix& m = World();
     return {m.tx, m.ty, m.z};
 }
 
@@ -132,8 +127,8 @@ void Transform::SetPosition(Vec3 world) {
         SetLocalPosition(world);
         return;
     }
-    const Matrix pm = p->transform().worldMatrix();
-    const Vec2 local = p->transform().InverseTransformPoint({world.x, world.y});
+    const Matrix& pm = p->transform().World();
+    const Vec2 local = InverseApply(pm, {world.x, world.y});
     const float z = pm.zScale != 0.f ? (world.z - pm.z) / pm.zScale : localPosition_.z;
     SetLocalPosition({local.x, local.y, z});
 }
@@ -150,6 +145,16 @@ void Transform::SetRotation(float worldDegrees) {
     SetLocalRotation(worldDegrees - parentRot);
 }
 
+void Transform::Rotate(float degrees) {
+    // Both sums in the order rotation() and SetRotation() add them: the same bits as the pair.
+    float world = localRotation_, parents = 0.f;
+    for (GameObject* p = parent(); p; p = p->transform().parent()) {
+        world += p->transform().localRotation_;
+        parents += p->transform().localRotation_;
+    }
+    SetLocalRotation(NormalizeDegrees(world) + degrees - parents);
+}
+
 Vec2 Transform::lossyScale() const {
     Vec2 s{localScale_.x, localScale_.y};
     for (GameObject* p = parent(); p; p = p->transform().parent()) {
@@ -159,15 +164,9 @@ Vec2 Transform::lossyScale() const {
     return s;
 }
 
-Vec2 Transform::TransformPoint(Vec2 local) const { return worldMatrix().Apply(local); }
+Vec2 Transform::TransformPoint(Vec2 local) const { return World().Apply(local); }
 
-Vec2 Transform::InverseTransformPoint(Vec2 world) const {
-    const Matrix m = worldMatrix();
-    const float det = m.a * m.d - m.b * m.c;
-    if (det == 0.f) return {0.f, 0.f};  // a zero scale collapses the frame: every point maps to the origin
-    const float x = world.x - m.tx, y = world.y - m.ty;
-    return {(m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det};
-}
+Vec2 Transform::InverseTransformPoint(Vec2 world) const { return InverseApply(World(), world); }
 
 GameObject* Transform::GetChild(int index) const {
     if (index < 0 || index >= static_cast<int>(children_.size())) return nullptr;
@@ -221,9 +220,6 @@ void Transform::SetParent(GameObject* newParent, bool worldPositionStays) {
 // ---------------------------------------------------------------------------------------------
 // Component
 
-Transform& Component::transform() const { return owner_->transform(); }
-Runtime& Component::runtime() const { return owner_->runtime(); }
-
 bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy(); }
 
 void Component::RefreshUpdatable() {
@@ -254,8 +250,6 @@ GameObject::GameObject(Runtime& rt, ObjectId id, std::string objectName)
 }
 
 GameObject::~GameObject() = default;
-
-bool GameObject::activeInHierarchy() const { return hierarchyActive_ && !template_; }
 
 void GameObject::SetActive(bool active) {
     if (active_ == active) return;

@@ -39,6 +39,7 @@ public:
     void SetPosition(Vec3 world);
     float rotation() const;  // world rotation, degrees
     void SetRotation(float worldDegrees);
+    void Rotate(float degrees);  // SetRotation(rotation() + degrees), the parents read once
     Vec2 lossyScale() const;  // world scale along the object's own axes (x, y)
 
     // Points and directions between this object's local frame and the world.
@@ -69,7 +70,7 @@ public:
         float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, z = 0, zScale = 1;
         Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     };
-    Matrix worldMatrix() const;
+    Matrix worldMatrix() const { return World(); }
 
     // Drawing may show an object slightly off its simulated pose: physics draws bodies
     // interpolated between fixed steps. The offset is added to the local position (parent's
@@ -89,6 +90,9 @@ private:
     friend class GameObject;
     friend class Runtime;
     void Touched();
+    // The world matrix, composed again (the parent's first) when a stamp in the chain moved on.
+    const Matrix& World() const;
+    const Matrix& Recompose(uint64_t chainVersion) const;
 
     GameObject* owner_ = nullptr;
     Vec3 localPosition_{};
@@ -267,7 +271,7 @@ public:
     const Transform& transform() const { return transform_; }
 
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return hierarchyActive_ && !template_; }
     void SetActive(bool active);
 
     // Adds a component. Outside a scene build or clone its Awake runs inside this call when the
@@ -310,7 +314,7 @@ private:
     friend class Transform;
     friend class Component;
     friend ObjectId detail::IdOf(const GameObject&);
-    friend Runtime* detail::RuntimeOf(const GameObject&);
+    friend const detail::ObjectTable* detail::TableOf(const GameObject&);
     GameObject(Runtime& rt, ObjectId id, std::string objectName);
     void Attach(std::unique_ptr<Component> c);
 
@@ -325,6 +329,26 @@ private:
     bool hierarchyActive_ = true;  // cached activeInHierarchy, kept by the runtime
     uint64_t seq_ = 0;             // creation order, for listing roots
 };
+
+// Both read on every pose query: inline, so that the common case (nothing moved) makes no call.
+inline uint64_t Transform::version() const {
+    uint64_t v = version_;
+    for (const GameObject* p = parentObject_; p; p = p->transform_.parentObject_)
+        if (p->transform_.version_ > v) v = p->transform_.version_;
+    return v;
+}
+
+inline const Transform::Matrix& Transform::World() const {
+    const uint64_t v = version();
+    return v == worldVersion_ ? world_ : Recompose(v);
+}
+
+inline Component* detail::ComponentAt(const GameObject& o, uint32_t slot) {
+    return slot < o.components().size() ? o.components()[slot].get() : nullptr;
+}
+
+inline Transform& Component::transform() const { return owner_->transform(); }
+inline Runtime& Component::runtime() const { return owner_->runtime(); }
 
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {

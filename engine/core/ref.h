@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace eng {
 
@@ -28,10 +30,30 @@ struct ObjectId {
 };
 
 namespace detail {
-GameObject* ResolveObject(Runtime* rt, ObjectId id);
-Component* ResolveComponent(Runtime* rt, ObjectId id, uint32_t slot);
+// Where a Ref finds its object: the runtime's slots (the Runtime is one). Read inline, as every
+// script resolves its references every frame.
+class ObjectTable {
+public:
+    GameObject* Resolve(ObjectId id) const {
+        if (id.index >= slots_.size()) return nullptr;
+        const Slot& s = slots_[id.index];
+        return s.generation == id.generation ? s.object.get() : nullptr;
+    }
+
+protected:
+    ObjectTable() = default;
+    ~ObjectTable() = default;
+    struct Slot {
+        std::unique_ptr<GameObject> object;
+        uint32_t generation = 1;  // moves on when the object is freed
+    };
+    std::vector<Slot> slots_;
+};
+
+// The component in an object's place `slot`, or null (defined with GameObject, in object.h).
+inline Component* ComponentAt(const GameObject& o, uint32_t slot);
 ObjectId IdOf(const GameObject& o);
-Runtime* RuntimeOf(const GameObject& o);
+const ObjectTable* TableOf(const GameObject& o);
 const GameObject& OwnerOf(const Component& c);
 uint32_t SlotOf(const Component& c);
 // Set only while Runtime::Clone copies components; maps template ids to clone ids.
@@ -49,10 +71,10 @@ public:
     Ref(T* p) { Assign(p); }
     Ref(T& p) { Assign(&p); }
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
-    Ref(const Ref<U>& other) : rt_(other.rt_), id_(other.id_), slot_(other.slot_) {
+    Ref(const Ref<U>& other) : table_(other.table_), id_(other.id_), slot_(other.slot_) {
         if (detail::g_cloning) detail::RemapForClone(id_);
     }
-    Ref(const Ref& other) : rt_(other.rt_), id_(other.id_), slot_(other.slot_) {
+    Ref(const Ref& other) : table_(other.table_), id_(other.id_), slot_(other.slot_) {
         if (detail::g_cloning) detail::RemapForClone(id_);
     }
     Ref& operator=(const Ref& other) = default;
@@ -66,11 +88,12 @@ public:
     }
 
     T* get() const {
-        if (!rt_) return nullptr;
+        if (!table_) return nullptr;
+        GameObject* o = table_->Resolve(id_);
         if constexpr (kIsComponent) {
-            return static_cast<T*>(detail::ResolveComponent(rt_, id_, slot_));
+            return o ? static_cast<T*>(detail::ComponentAt(*o, slot_)) : nullptr;
         } else {
-            return static_cast<T*>(detail::ResolveObject(rt_, id_));
+            return o;
         }
     }
     T* operator->() const { return get(); }
@@ -87,24 +110,24 @@ private:
 
     void Assign(T* p) {
         if (!p) {
-            rt_ = nullptr;
+            table_ = nullptr;
             id_ = {};
             slot_ = 0;
             return;
         }
         if constexpr (kIsComponent) {
             const GameObject& owner = detail::OwnerOf(*p);
-            rt_ = detail::RuntimeOf(owner);
+            table_ = detail::TableOf(owner);
             id_ = detail::IdOf(owner);
             slot_ = detail::SlotOf(*p);
         } else {
-            rt_ = detail::RuntimeOf(*p);
+            table_ = detail::TableOf(*p);
             id_ = detail::IdOf(*p);
             slot_ = 0;
         }
     }
 
-    Runtime* rt_ = nullptr;
+    const detail::ObjectTable* table_ = nullptr;
     ObjectId id_{};
     uint32_t slot_ = 0;
 };

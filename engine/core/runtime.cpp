@@ -201,6 +201,8 @@ GameObject& Runtime::Clone(const GameObject& source, Vec3 position, float rotati
         dst.transform_.localScale_ = src.transform_.localScale_;
         map.emplace_back(Key(src.id()), dst.id());
         pairs.emplace_back(&src, &dst);
+        dst.components_.reserve(src.components_.size());  // filled in pass 2: no regrowth
+        dst.transform_.children_.reserve(src.transform_.children_.size());
         for (ObjectId childId : src.transform_.children_)
             if (GameObject* child = Resolve(childId)) self(self, *child, &dst);
         return dst;
@@ -282,9 +284,10 @@ GameObject* Runtime::Find(std::string_view name) const {
 
 GameObject* Runtime::FindWithTag(std::string_view tag) const {
     GameObject* best = nullptr;
+    // The tag first: it turns away nearly every object (most are "Untagged").
     for (const auto& s : slots_)
-        if (s.object && !s.object->template_ && !s.object->destroyPending_ && s.object->activeInHierarchy() &&
-            s.object->tag == tag)
+        if (s.object && s.object->tag == tag && !s.object->template_ && !s.object->destroyPending_ &&
+            s.object->activeInHierarchy())
             if (!best || s.object->seq_ < best->seq_) best = s.object.get();
     return best;
 }

@@ -76,7 +76,7 @@ struct TimeState {
 
 using SceneBuilder = std::function<void(Runtime&)>;
 
-class Runtime {
+class Runtime : public detail::ObjectTable {
 public:
     Runtime();
     ~Runtime();
@@ -182,22 +182,13 @@ public:
     void StopRoutines(GameObject& owner);
     size_t routineCount() const { return routines_.size(); }
 
-    // Resolution behind Ref<T>.
-    GameObject* Resolve(ObjectId id) const {
-        if (id.index >= slots_.size()) return nullptr;
-        const Slot& s = slots_[id.index];
-        return s.generation == id.generation ? s.object.get() : nullptr;
-    }
+    // Resolve(ObjectId), behind Ref<T>, is ObjectTable's.
 
 private:
     friend class GameObject;
     friend class Component;
     friend class Transform;
 
-    struct Slot {
-        std::unique_ptr<GameObject> object;
-        uint32_t generation = 1;
-    };
     struct SceneEntry {
         std::string name;
         int buildIndex;
@@ -226,8 +217,7 @@ private:
     void ResumeRoutines();
     bool RoutineAlive(const RoutineEntry& r) const;
 
-    std::vector<Slot> slots_;
-    std::vector<uint32_t> freeSlots_;
+    std::vector<uint32_t> freeSlots_;  // of slots_ (ObjectTable's)
     size_t liveObjects_ = 0;
     std::vector<Component*> updateOrder_;  // creation order; a swept component is erased
     std::vector<Component*> updaters_;     // the same, only those whose class has an Update

@@ -61,7 +61,7 @@ void ParticleSystem::Simulate(float dt) {
     pending_ += emissionRate * dt;
     const int n = static_cast<int>(pending_);
     pending_ -= static_cast<float>(n);
-    Emit(n);
+    if (n > 0) Emit(n);  // most frames emit nothing: the emitter's pose is not needed then
 }
 
 void ParticleSystem::Draw(DrawContext& dc) {

@@ -105,14 +105,14 @@ void ObjectMovement::Update() {
                 const float c = std::cos(turn * kDegToRad), s = std::sin(turn * kDegToRad);
                 const float dx = at.x - pivot.x, dy = at.y - pivot.y;
                 t.SetPosition({pivot.x + c * dx - s * dy, pivot.y + s * dx + c * dy, at.z});
-                t.SetRotation(t.rotation() + turn);
+                t.Rotate(turn);
             }
             break;
         case TypeMovementMain::Type3:
         case TypeMovementMain::Type4:
             break;
     }
-    if (movementObject == TypeMovementObject::Rotation) t.SetRotation(t.rotation() + kSpinDegrees * dt);
+    if (movementObject == TypeMovementObject::Rotation) t.Rotate(kSpinDegrees * dt);
 }
 
 void ObjectMovement::OnCollisionEnter2D(const eng::Collision2D& collision) {

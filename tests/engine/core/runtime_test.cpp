@@ -429,6 +429,57 @@ TEST(Transform, ParentRotationAndScaleCompose) {
     EXPECT_GT(g.transform().version(), before);
 }
 
+// World and drawn matrices are kept between reads (and a rotation's cosine and sine with them):
+// after any change in the chain they must equal those of a chain built fresh with the new pose.
+TEST(Transform, KeptMatricesFollowEveryChangeInTheChain) {
+    Runtime rt;
+    auto chain = [&](eng::Vec3 rootAt, float middleTurn, float leafTurn) {
+        GameObject& root = rt.CreateObject("root");
+        root.transform().SetLocalPosition(rootAt);
+        GameObject& middle = rt.CreateObject("middle", &root);
+        middle.transform().SetLocalPosition({1, 0, 0});
+        middle.transform().SetLocalRotation(middleTurn);
+        GameObject& leaf = rt.CreateObject("leaf", &middle);
+        leaf.transform().SetLocalPosition({0, 2, 0});
+        leaf.transform().SetLocalRotation(leafTurn);
+        return &leaf;
+    };
+    auto same = [](const eng::Transform::Matrix& a, const eng::Transform::Matrix& b) {
+        return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty && a.z == b.z;
+    };
+    GameObject* leaf = chain({0, 0, 0}, 30.f, 10.f);
+    eng::Transform& middle = leaf->transform().parent()->transform();
+    eng::Transform& root = middle.parent()->transform();
+    (void)leaf->transform().worldMatrix();  // everything kept from here on
+
+    middle.SetLocalRotation(45.f);  // the leaf's drawn matrix first: its parent's kept turn is stale
+    root.SetLocalPosition({3, -1, 0});
+    const GameObject* fresh = chain({3, -1, 0}, 45.f, 10.f);
+    EXPECT_TRUE(same(leaf->transform().drawMatrix(), fresh->transform().worldMatrix()));
+    EXPECT_TRUE(same(leaf->transform().worldMatrix(), fresh->transform().worldMatrix()));
+    EXPECT_EQ(leaf->transform().position(), fresh->transform().position());
+
+    // A draw offset turning the leaf draws it as the turned pose would be.
+    leaf->transform().SetDrawOffset({0, 0}, -10.f);
+    EXPECT_TRUE(same(leaf->transform().drawMatrix(), chain({3, -1, 0}, 45.f, 0.f)->transform().worldMatrix()));
+    leaf->transform().SetDrawOffset({0, 0}, 5.f);
+    EXPECT_TRUE(same(leaf->transform().drawMatrix(), chain({3, -1, 0}, 45.f, 15.f)->transform().worldMatrix()));
+
+    // World rotations come out in [0, 360).
+    const struct { float local, world; } turns[] = {{0.f, 45.f}, {314.5f, 359.5f}, {315.f, 0.f}, {370.f, 55.f}, {-100.f, 305.f}};
+    for (const auto& t : turns) {
+        leaf->transform().SetLocalRotation(t.local);
+        EXPECT_EQ(leaf->transform().rotation(), t.world) << t.local;
+    }
+    // Rotate is SetRotation(rotation() + degrees), to the bit.
+    GameObject* twin = chain({3, -1, 0}, 45.f, leaf->transform().localRotation());
+    for (float d : {0.5f, -720.25f, 359.75f, 1e-3f}) {
+        leaf->transform().Rotate(d);
+        twin->transform().SetRotation(twin->transform().rotation() + d);
+        EXPECT_EQ(leaf->transform().localRotation(), twin->transform().localRotation()) << d;
+    }
+}
+
 TEST(Random, RangesAndDeterminism) {
     eng::Random::Seed(42);
     std::vector<int> first;
