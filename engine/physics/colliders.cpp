@@ -65,13 +65,6 @@ void PhysicsSystem::Impl::KeepChain(ColliderRecord& cr) {
     cr.chainLength = static_cast<uint8_t>(n);
 }
 
-uint64_t PhysicsSystem::Impl::ChainVersion(const ColliderRecord& cr, const BodyRecord& owner) {
-    uint64_t v = 0;
-    for (const GameObject* g = cr.object; g && g != owner.object; g = g->transform().parent())
-        v = std::max(v, g->transform().localVersion());
-    return v;
-}
-
 ShapeKey PhysicsSystem::Impl::ComputeShape(const ColliderRecord& cr, const BodyRecord& owner) const {
     const Collider2D& c = *cr.col;
     // Collider-local units to the body's frame (which has no scale).

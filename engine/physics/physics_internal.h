@@ -569,7 +569,12 @@ public:
     BodyRecord* OwnBody(ColliderRecord& cr);
     void ResolveOwner(ColliderRecord& cr);
     // The latest local change of the objects from the collider's up to (not with) its body's.
-    static uint64_t ChainVersion(const ColliderRecord& cr, const BodyRecord& owner);
+    static uint64_t ChainVersion(const ColliderRecord& cr, const BodyRecord& owner) {
+        uint64_t v = 0;
+        for (const GameObject* g = cr.object; g && g != owner.object; g = g->transform().parent())
+            v = std::max(v, g->transform().localVersion());
+        return v;
+    }
     ShapeKey ComputeShape(const ColliderRecord& cr, const BodyRecord& owner) const;
     void BuildFixture(ColliderRecord& cr, const ShapeKey& k);
     void Reshape(ColliderRecord& cr, const ShapeKey& k);  // same kind and trigger flag
