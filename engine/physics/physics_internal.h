@@ -316,10 +316,6 @@ struct ColliderRecord {
     ShapeKey shape;
     uint64_t version = 0;
     uint64_t hierarchy = 0;  // Transform::hierarchyVersion() when the owner was last looked for
-    // The objects from its own up to the root as of then (none kept when the chain is longer):
-    // a change of parent elsewhere leaves its owner as it was.
-    std::array<ObjectId, kChainKept> chain{};
-    uint8_t chainLength = 0;
     // Field values and scale last looked at: the object's own lossy scale on its body's object,
     // else the body object's, with ChainVersion of the objects in between.
     Vec2 size{}, offset{};
@@ -336,6 +332,11 @@ struct ColliderRecord {
     bool listedFull = false;  // listed while its body wanted full kinematic contacts
     b2AABB box{};
     std::vector<ColliderRecord*> neighbours;
+    // The objects from its own up to the root when the owner was last looked for (none kept
+    // when the chain is longer): a change of parent elsewhere leaves its owner as it was.
+    // Last: the sync's checks read the fields above.
+    std::array<ObjectId, kChainKept> chain{};
+    uint8_t chainLength = 0;
 };
 
 inline OutsideList::Iterator& OutsideList::Iterator::operator++() {
