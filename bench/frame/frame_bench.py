@@ -22,6 +22,7 @@ frame are read from its output as well.
   bench/frame/frame_bench.py build/release/app/hookrun --peers ../shared/peers \\
       --alloc-test build/release/tests/game/game_alloc_tests                  # the comparison
   ... --baseline OTHER/hookrun                                                 # and before/after
+  ... --cpu 3                                                                  # all on processor 3
 """
 import argparse
 import os
@@ -38,10 +39,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION = os.path.join(HERE, "session.txt")
 
 
-def run(cmd, cwd=None, env=None):
-    """(cpu seconds, wall seconds) of one run; its output is dropped, a failure ends the bench."""
+def run(cmd, cwd=None, env=None, cpu=None):
+    """(cpu seconds, wall seconds) of one run; its output is dropped, a failure ends the bench.
+    cpu: the one processor it may run on (None: any)."""
     start = time.perf_counter()
-    proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    pin = (lambda: os.sched_setaffinity(0, {cpu})) if cpu is not None else None
+    proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            preexec_fn=pin)
     _, status, usage = os.wait4(proc.pid, 0)
     wall = time.perf_counter() - start
     err = proc.stderr.read().decode(errors="replace")
@@ -71,6 +75,8 @@ def main():
     ap.add_argument("--alloc-test", help="game_alloc_tests of the same build: allocations per steady frame")
     ap.add_argument("--baseline", help="another build's hookrun (e.g. before a change): its replay and autoplay too")
     ap.add_argument("--rounds", type=int, default=7, help="interleaved rounds (default 7)")
+    ap.add_argument("--cpu", type=int, help="run every workload on this one processor: on a shared machine the "
+                                            "workloads then meet the same core, not whichever is free")
     args = ap.parse_args()
 
     tmp = tempfile.mkdtemp(prefix="frame-bench-")
@@ -112,7 +118,7 @@ def main():
         for r in range(args.rounds):
             for w, by in work.items():
                 for n, cmd in by.items():
-                    c, t = run(cmd, cwd=cwd.get(w), env=env.get((w, n)))
+                    c, t = run(cmd, cwd=cwd.get(w), env=env.get((w, n)), cpu=args.cpu)
                     cpu[(w, n)].append(c)
                     wall[(w, n)].append(t)
             print(f"round {r + 1} of {args.rounds} done", file=sys.stderr)
