@@ -10,6 +10,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/clips.h"
+#include "engine/core/late_library.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -17,53 +18,22 @@ namespace {
 
 constexpr int kChunkFrames = 1024;  // device buffer, sample frames: ~23 ms latency at 44.1 kHz
 
-// SDL2_mixer is loaded when a device opens: its decoders bring some forty libraries whose
-// loading was a third of the start-up, and a headless run never opens a device. Where a
-// library cannot be loaded by name (the browser) it is linked as usual. A function used
-// here is named once in this list.
+// SDL2_mixer is opened when a device opens (engine/core/late_library.h): its decoders bring
+// some forty libraries, and a headless run never opens a device. A function used here is named
+// once in this list.
 #define HOOKRUN_MIXER_FUNCTIONS(X)                                                                     \
     X(Mix_OpenAudio) X(Mix_QuerySpec) X(Mix_AllocateChannels) X(Mix_HaltChannel) X(Mix_FreeChunk) \
     X(Mix_CloseAudio) X(Mix_GetChunk) X(Mix_QuickLoad_RAW) X(Mix_Volume) X(Mix_Playing)            \
     X(Mix_PlayChannelTimed)
+HOOKRUN_LATE_LIBRARY(MixerLibrary, "libSDL2_mixer-2.0.so.0", HOOKRUN_MIXER_FUNCTIONS)
 
-struct Mixer {
-#define HOOKRUN_MIXER_POINTER(f) decltype(&::f) f = nullptr;
-    HOOKRUN_MIXER_FUNCTIONS(HOOKRUN_MIXER_POINTER)
-#undef HOOKRUN_MIXER_POINTER
-};
-
-Mixer g_mix;  // filled by LoadMixer; used only while a device is open
-
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
+MixerLibrary g_mix;  // filled by LoadMixer; used only while a device is open
 
 bool LoadMixer(std::string& error) {
-    if (g_mix.Mix_OpenAudio) return true;
-    void* lib = SDL_LoadObject(kMixerLibrary);  // kept for the process's life
-    if (!lib) {
-        error = std::string("cannot load ") + kMixerLibrary + ": " + SDL_GetError();
-        return false;
-    }
-    Mixer m;
-#define HOOKRUN_MIXER_LOAD(f)                                                   \
-    m.f = reinterpret_cast<decltype(m.f)>(SDL_LoadFunction(lib, #f));           \
-    if (!m.f) {                                                                 \
-        error = std::string(kMixerLibrary) + " has no " #f ": " + SDL_GetError(); \
-        return false;                                                           \
-    }
-    HOOKRUN_MIXER_FUNCTIONS(HOOKRUN_MIXER_LOAD)
-#undef HOOKRUN_MIXER_LOAD
-    g_mix = m;
-    return true;
+    const MixerLibrary* mixer = LoadMixerLibrary(error);
+    if (mixer) g_mix = *mixer;
+    return mixer != nullptr;
 }
-#else
-bool LoadMixer(std::string&) {
-#define HOOKRUN_MIXER_LINK(f) g_mix.f = &::f;
-    HOOKRUN_MIXER_FUNCTIONS(HOOKRUN_MIXER_LINK)
-#undef HOOKRUN_MIXER_LINK
-    return true;
-}
-#endif
 
 int MixerVolume(float v) {
     if (!(v > 0.f)) return 0;

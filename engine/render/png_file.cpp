@@ -1,7 +1,6 @@
 // The PNG file writer: a picture encoded in memory, then written beside its file checking every
 // write and renamed over it when whole, so a full disk is reported and never costs the picture
 // that was there.
-#include <SDL_image.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "engine/render/image_library.h"
 #include "engine/render/render_internal.h"
 
 namespace eng {
@@ -80,8 +80,13 @@ bool SavePng(SDL_Surface* surface, const std::string& path, std::string& error) 
     rw.close = NoClose;
     rw.type = SDL_RWOPS_UNKNOWN;
     rw.hidden.unknown.data1 = &png;
-    if (IMG_SavePNG_RW(surface, &rw, 0) != 0 || png.empty()) {
-        error = std::string("cannot encode the PNG: ") + IMG_GetError();
+    const detail::ImageLibrary* image = detail::LoadImageLibrary(error);
+    if (!image) {
+        error = "cannot encode the PNG: " + error;
+        return false;
+    }
+    if (image->IMG_SavePNG_RW(surface, &rw, 0) != 0 || png.empty()) {
+        error = std::string("cannot encode the PNG: ") + SDL_GetError();
         return false;
     }
     namespace fs = std::filesystem;

@@ -1,10 +1,10 @@
 #include "engine/render/svg.h"
 
-#include <SDL_image.h>
-
 #include <cctype>
 #include <cstdio>
 #include <string_view>
+
+#include "engine/render/image_library.h"
 
 namespace eng::svg {
 
@@ -124,15 +124,27 @@ std::string CroppedTo(const std::string& source, int w, int h, int x, int y, int
     return RootRewritten(source, attrs, true, viewBox);
 }
 
+namespace {
+// SDL2_image's table, or null with SDL's error set to why it could not be loaded.
+const detail::ImageLibrary* OpenImageLibrary() {
+    std::string error;
+    const detail::ImageLibrary* image = detail::LoadImageLibrary(error);
+    if (!image) SDL_SetError("%s", error.c_str());
+    return image;
+}
+}  // namespace
+
 SDL_Surface* RasterizeCrop(const std::string& source, int w, int h, int x, int y, int cw, int ch) {
     const std::string cropped = CroppedTo(source, w, h, x, y, cw, ch);
     if (cropped.empty()) {
         SDL_SetError("the picture has no viewBox to crop");
         return nullptr;
     }
+    const detail::ImageLibrary* image = OpenImageLibrary();
+    if (!image) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(cropped.data(), static_cast<int>(cropped.size()));
     if (!rw) return nullptr;
-    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, cw, ch);
+    SDL_Surface* s = image->IMG_LoadSizedSVG_RW(rw, cw, ch);
     SDL_RWclose(rw);
     return s;
 }
@@ -146,9 +158,11 @@ SDL_Surface* Rasterize(const std::string& source, int w, int h) {
     }
     const std::string stretched = StretchedTo(source, w, h);
     const std::string& text = stretched.empty() ? source : stretched;
+    const detail::ImageLibrary* image = OpenImageLibrary();
+    if (!image) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
     if (!rw) return nullptr;
-    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
+    SDL_Surface* s = image->IMG_LoadSizedSVG_RW(rw, w, h);
     SDL_RWclose(rw);
     return s;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <strings.h>
 
+#include "engine/core/late_library.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/render/draw_context.h"
@@ -16,6 +17,19 @@
 
 namespace eng {
 namespace {
+
+// SDL2_ttf and fontconfig, opened at the first text drawn (engine/core/late_library.h): a run
+// that draws nothing never loads them, nor FreeType and HarfBuzz beneath.
+#define HOOKRUN_TTF_FUNCTIONS(X)                                                     \
+    X(TTF_Init) X(TTF_Quit) X(TTF_OpenFont) X(TTF_CloseFont) X(TTF_SetFontWrappedAlign) \
+    X(TTF_RenderUTF8_Blended_Wrapped)
+HOOKRUN_LATE_LIBRARY(TtfLibrary, "libSDL2_ttf-2.0.so.0", HOOKRUN_TTF_FUNCTIONS)
+#ifndef __EMSCRIPTEN__
+#define HOOKRUN_FONTCONFIG_FUNCTIONS(X)                                                            \
+    X(FcInitLoadConfigAndFonts) X(FcNameParse) X(FcConfigDestroy) X(FcPatternGetString)          \
+    X(FcConfigSubstitute) X(FcDefaultSubstitute) X(FcFontMatch) X(FcPatternDestroy)
+HOOKRUN_LATE_LIBRARY(FontconfigLibrary, "libfontconfig.so.1", HOOKRUN_FONTCONFIG_FUNCTIONS)
+#endif
 
 // A copy meant texel for pixel (its size within half an output pixel of the texture's) is given
 // a size that SDL's truncation to output pixels keeps whole: otherwise a copy one pixel short is
@@ -154,7 +168,8 @@ UISystem::UISystem(RenderSystem* render) : render_(render) {
 UISystem::~UISystem() {
     DropTextures();
     CloseFonts();
-    if (ttfInit_) TTF_Quit();
+    std::string error;
+    if (const TtfLibrary* ttf = ttfInit_ ? LoadTtfLibrary(error) : nullptr) ttf->TTF_Quit();
 }
 
 void UISystem::SetPictureSize(int screenW, int screenH) {
@@ -389,41 +404,47 @@ FontMatch LookUpFont(const std::string& pattern) {
     m.error = "a web page has no system fonts; name the bundled font with --font";
     return m;
 #else
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    std::string loadError;
+    const FontconfigLibrary* fc = LoadFontconfigLibrary(loadError);
+    if (!fc) {
+        m.error = loadError;
+        return m;
+    }
+    FcConfig* config = fc->FcInitLoadConfigAndFonts();
     if (!config) {
         m.error = "fontconfig could not be initialised";
         return m;
     }
-    FcPattern* asked = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
+    FcPattern* asked = fc->FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
     if (!asked) {
-        FcConfigDestroy(config);
+        fc->FcConfigDestroy(config);
         m.error = "\"" + pattern + "\" is not a fontconfig pattern";
         return m;
     }
     FcChar8* askedFamily = nullptr;
     std::string wanted;
-    if (FcPatternGetString(asked, FC_FAMILY, 0, &askedFamily) == FcResultMatch && askedFamily)
+    if (fc->FcPatternGetString(asked, FC_FAMILY, 0, &askedFamily) == FcResultMatch && askedFamily)
         wanted = reinterpret_cast<const char*>(askedFamily);
-    FcConfigSubstitute(config, asked, FcMatchPattern);
-    FcDefaultSubstitute(asked);
+    fc->FcConfigSubstitute(config, asked, FcMatchPattern);
+    fc->FcDefaultSubstitute(asked);
     FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(config, asked, &result);
+    FcPattern* found = fc->FcFontMatch(config, asked, &result);
     FcChar8* file = nullptr;
     FcChar8* family = nullptr;
-    if (found && FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file) {
+    if (found && fc->FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file) {
         m.file = reinterpret_cast<const char*>(file);
         // A generic family (sans-serif) names no font of its own: any match is what was asked.
         const bool generic = wanted == "sans-serif" || wanted == "serif" || wanted == "monospace";
-        if (!generic && !wanted.empty() && FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch &&
+        if (!generic && !wanted.empty() && fc->FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch &&
             family && strcasecmp(reinterpret_cast<const char*>(family), wanted.c_str()) != 0)
             Log::Diagnostic("ui: the font " + wanted + " is not installed; using " +
                             reinterpret_cast<const char*>(family) + " from " + m.file.string());
     } else {
         m.error = "fontconfig found no font for \"" + pattern + "\"";
     }
-    if (found) FcPatternDestroy(found);
-    FcPatternDestroy(asked);
-    FcConfigDestroy(config);
+    if (found) fc->FcPatternDestroy(found);
+    fc->FcPatternDestroy(asked);
+    fc->FcConfigDestroy(config);
     return m;
 #endif
 }
@@ -447,19 +468,24 @@ std::filesystem::path UISystem::ResolveFont(std::string& error) {
 TTF_Font* UISystem::FontAt(int pixelSize) {
     if (auto it = fonts_.find(pixelSize); it != fonts_.end()) return it->second;
     if (fonts_.size() >= kMaxOpenFonts) CloseFonts();  // pictures already made stay valid
+    std::string error;
+    const TtfLibrary* ttf = LoadTtfLibrary(error);
+    if (!ttf) {
+        Log::DiagnosticOnce("ui-ttf-load", "ui: texts are not drawn: " + error);
+        return nullptr;
+    }
     if (!ttfInit_) {
-        if (TTF_Init() != 0) {
+        if (ttf->TTF_Init() != 0) {
             Log::DiagnosticOnce("ui-ttf-init", std::string("ui: SDL_ttf could not start: ") + TTF_GetError());
             return nullptr;
         }
         ttfInit_ = true;
     }
-    std::string error;
     const std::filesystem::path file = ResolveFont(error);
     TTF_Font* font = nullptr;
     if (file.empty()) {
         Log::DiagnosticOnce("ui-no-font", "ui: texts are not drawn: " + error);
-    } else if (!(font = TTF_OpenFont(file.c_str(), pixelSize))) {
+    } else if (!(font = ttf->TTF_OpenFont(file.c_str(), pixelSize))) {
         const std::string name = file.string();
         Log::DiagnosticOnce("ui-font-open:" + name,
                             "ui: cannot open the font " + name + ": " + TTF_GetError() + "; texts are not drawn");
@@ -469,8 +495,10 @@ TTF_Font* UISystem::FontAt(int pixelSize) {
 }
 
 void UISystem::CloseFonts() {
+    std::string error;
+    const TtfLibrary* ttf = fonts_.empty() ? nullptr : LoadTtfLibrary(error);  // it made the fonts
     for (auto& [size, font] : fonts_)
-        if (font) TTF_CloseFont(font);
+        if (font) ttf->TTF_CloseFont(font);
     fonts_.clear();
 }
 
@@ -647,11 +675,13 @@ void UISystem::Rasterize(const Text& txt, TextPicture& pic, SDL_Renderer* render
     if (txt.text.empty()) return;  // nothing to draw, nothing to make
     TTF_Font* font = FontAt(pic.pixelSize);
     if (!font) return;
-    TTF_SetFontWrappedAlign(font, pic.align == 0   ? TTF_WRAPPED_ALIGN_LEFT
+    std::string error;
+    const TtfLibrary& ttf = *LoadTtfLibrary(error);  // it opened the font
+    ttf.TTF_SetFontWrappedAlign(font, pic.align == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                   : pic.align == 1 ? TTF_WRAPPED_ALIGN_CENTER
                                                    : TTF_WRAPPED_ALIGN_RIGHT);
     const SDL_Color fg{pic.r, pic.g, pic.b, 255};
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, txt.text.c_str(), fg, static_cast<Uint32>(pic.wrapWidth));
+    SDL_Surface* s = ttf.TTF_RenderUTF8_Blended_Wrapped(font, txt.text.c_str(), fg, static_cast<Uint32>(pic.wrapWidth));
     if (!s) {
         Log::DiagnosticOnce("ui-text-render", std::string("ui: a text could not be rasterized: ") + TTF_GetError());
         return;
