@@ -590,11 +590,15 @@ bool RenderSystem::BlendGeometry(SDL_Texture* t, const SDL_Vertex* v, int vertic
         SDL_UnlockTexture(t);
         return false;
     }
-    const auto [kx, ky] = OutputPerScreenPixel();
+    // Output pixels as SDL's software renderer makes them: the position times the renderer's
+    // scale truncated to a whole pixel, then moved by the viewport's corner.
+    const float sx = static_cast<float>(layout_.viewportW) / config_.width;
+    const float sy = static_cast<float>(layout_.viewportH) / config_.height;
+    const auto whole = [](float a) { return static_cast<float>(static_cast<int>(std::clamp(a, -1e6f, 1e6f))); };
     geometry_.assign(v, v + vertices);
     for (SDL_Vertex& o : geometry_) {
-        o.position.x = static_cast<float>(layout_.viewportX + o.position.x * kx);
-        o.position.y = static_cast<float>(layout_.viewportY + o.position.y * ky);
+        o.position.x = static_cast<float>(layout_.viewportX) + whole(o.position.x * sx);
+        o.position.y = static_cast<float>(layout_.viewportY) + whole(o.position.y * sy);
     }
     eng::BlendTriangles(src, out, clip, geometry_.data(), idx, indices);
     if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
