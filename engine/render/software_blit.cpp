@@ -230,6 +230,10 @@ void BlendTriangles(const PixelsView& src, SDL_Surface* target, const SDL_Rect& 
                     if (sa == 0) continue;  // the colour stays (SDL clears the target's padding byte)
                     Uint32 r = (p >> 16) & 0xFFu, g = (p >> 8) & 0xFFu, bl = p & 0xFFu;
                     if (tinted) r = r * mod.r / 255, g = g * mod.g / 255, bl = bl * mod.b / 255;
+                    if (sa == 255) {  // what is under it does not count: not even read
+                        row[x] = (targetAlpha ? 0xFF000000u : 0u) | r << 16 | g << 8 | bl;
+                        continue;
+                    }
                     if (sa < 255) r = r * sa / 255, g = g * sa / 255, bl = bl * sa / 255;
                     const Uint32 d = row[x], k = 255 - sa;
                     r += k * ((d >> 16) & 0xFFu) / 255;
