@@ -194,16 +194,17 @@ struct SdlAndOurs {
     SDL_Texture* texture = nullptr;
 };
 
+// A target's pattern for the comparisons below: 8-pixel blocks of colour.
+Uint32 Backdrop(int x, int y) {
+    return static_cast<Uint32>((x / 8 * 37) % 256) << 16 | static_cast<Uint32>((y / 8 * 53) % 256) << 8 | 90u;
+}
+
 // The one-pass turn against SDL's RenderCopyEx (nearest texels, blended) on the same picture
 // and target: a fixture of translucent 4-texel blocks over a target of coloured blocks, turned, mirrored
 // and tinted. Nearest texels: the two may take a different texel where a pixel's centre falls
 // near a texel's edge, never one farther than the next pixel's (and the next pixel may lie on another block of the target).
 TEST(SoftwareBlit, ATurnedBlendMatchesSdlsTurn) {
     constexpr int kSw = 40, kSh = 24, kT = 120;
-    // The target's pattern: 8-pixel blocks of colour.
-    const auto Backdrop = [](int x, int y) {
-        return static_cast<Uint32>((x / 8 * 37) % 256) << 16 | static_cast<Uint32>((y / 8 * 53) % 256) << 8 | 90u;
-    };
     std::vector<Uint32> pic(kSw * kSh);
     for (int y = 0; y < kSh; ++y)
         for (int x = 0; x < kSw; ++x) {
@@ -273,9 +274,6 @@ TEST(SoftwareBlit, ATurnedBlendMatchesSdlsTurn) {
 // copies a quad with edges along the axes as a rectangle instead: the window leaves those to it.)
 TEST(SoftwareBlit, ABlendedStripMatchesSdlsGeometry) {
     constexpr int kSw = 12, kSh = 16, kT = 120;
-    const auto Backdrop = [](int x, int y) {
-        return static_cast<Uint32>((x / 8 * 37) % 256) << 16 | static_cast<Uint32>((y / 8 * 53) % 256) << 8 | 90u;
-    };
     std::vector<Uint32> pic(kSw * kSh);
     for (int y = 0; y < kSh; ++y)
         for (int x = 0; x < kSw; ++x) {
