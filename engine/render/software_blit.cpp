@@ -76,6 +76,10 @@ inline void BlendTranslucentRun(const Uint32* p, Uint32* d, int n) {
     }
 }
 
+// A textured triangle's coordinates are kept within this many pixels or texels of the origin, so
+// that none of BlendTriangles' products leaves 64 bits.
+constexpr float kFar = 65536.f;
+
 // The interval of integer x where lo <= f0 + x * df < hi, as [x0, x1) within [x0, x1) given.
 void Narrow(double f0, double df, double lo, double hi, int& x0, int& x1) {
     if (std::fabs(df) < 1e-12) {
@@ -152,15 +156,15 @@ void BlendTriangles(const PixelsView& src, SDL_Surface* target, const SDL_Rect& 
     // quotient of its weighted texel coordinates by the area. Here each row's span inside is
     // solved for instead of testing every pixel of the bounding box, and the quotients are stepped
     // with their remainders instead of divided per pixel.
-    const auto whole = [](float a) { return static_cast<int64_t>(static_cast<int>(std::clamp(a, -1e6f, 1e6f))) * 2; };
+    const auto whole = [](float a) { return static_cast<int64_t>(static_cast<int>(std::clamp(a, -kFar, kFar))) * 2; };
     const auto floorDiv = [](int64_t n, int64_t d) { return n / d - (n % d != 0 && (n < 0) != (d < 0)); };
     for (int t = 0; t + 2 < indices; t += 3) {
         int64_t dx[3], dy[3], sx[3], sy[3];
         for (int k = 0; k < 3; ++k) {
             const SDL_Vertex& q = v[idx[t + k]];
             dx[k] = whole(q.position.x), dy[k] = whole(q.position.y);
-            sx[k] = static_cast<int>(std::clamp(q.tex_coord.x * static_cast<float>(src.w), -1e6f, 1e6f));
-            sy[k] = static_cast<int>(std::clamp(q.tex_coord.y * static_cast<float>(src.h), -1e6f, 1e6f));
+            sx[k] = static_cast<int>(std::clamp(q.tex_coord.x * static_cast<float>(src.w), -kFar, kFar));
+            sy[k] = static_cast<int>(std::clamp(q.tex_coord.y * static_cast<float>(src.h), -kFar, kFar));
         }
         const int64_t sx0 = std::min({sx[0], sx[1], sx[2]}), sx1 = std::max({sx[0], sx[1], sx[2]});
         const int64_t sy0 = std::min({sy[0], sy[1], sy[2]}), sy1 = std::max({sy[0], sy[1], sy[2]});
@@ -234,7 +238,7 @@ void BlendTriangles(const PixelsView& src, SDL_Surface* target, const SDL_Rect& 
                         row[x] = (targetAlpha ? 0xFF000000u : 0u) | r << 16 | g << 8 | bl;
                         continue;
                     }
-                    if (sa < 255) r = r * sa / 255, g = g * sa / 255, bl = bl * sa / 255;
+                    r = r * sa / 255, g = g * sa / 255, bl = bl * sa / 255;
                     const Uint32 d = row[x], k = 255 - sa;
                     r += k * ((d >> 16) & 0xFFu) / 255;
                     g += k * ((d >> 8) & 0xFFu) / 255;
