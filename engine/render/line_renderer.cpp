@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/render/draw_context.h"
+#include "engine/render/render_system.h"
 
 namespace eng {
 
@@ -169,6 +170,11 @@ void LineRenderer::Draw(DrawContext& dc) {
         dc.probe().Add(verts.data(), verts.size() * sizeof(SDL_Vertex));
         return;
     }
+    // A software window blends a textured line into its picture itself, in one pass.
+    if (tex && dc.software() && dc.continuous() &&
+        dc.system().BlendGeometry(tex, verts.data(), static_cast<int>(verts.size()), idx.data(),
+                                  static_cast<int>(idx.size())))
+        return;
     SDL_SetRenderDrawBlendMode(dc.sdl(), SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(dc.sdl(), tex, verts.data(), static_cast<int>(verts.size()), idx.data(),
                        static_cast<int>(idx.size()));

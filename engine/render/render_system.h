@@ -119,6 +119,16 @@ public:
     // its ink's runs (transparent pixels skipped, opaque ones copied), kept beside its texture
     // while it is. False, drawing nothing, where it cannot (another size shown: SDL scales).
     bool BlendUpright(const std::string& asset, int pixelW, int pixelH, const SDL_FRect& dst, SDL_Color c);
+    // A software window only: the opaque texture `t`'s texels `src` copied unblended, texel for
+    // pixel, their corner at output pixel (x, y) of the picture (from its top-left corner),
+    // within the clip: the bytes SDL's copy with SDL_BLENDMODE_NONE writes, kept in the cache
+    // for the blends over them (CopyPixels). False, drawing nothing, where it cannot.
+    bool CopyOpaque(SDL_Texture* t, const SDL_Rect& src, int x, int y);
+    // A software window only: the texture `t` drawn as textured triangles (`idx`: three vertex
+    // indices each; positions in screen pixels, all vertices one colour), blended straight into
+    // the window's picture in one pass with nearest texels (BlendTriangles; SDL's software
+    // geometry costs several times as much). False, drawing nothing, where it cannot.
+    bool BlendGeometry(SDL_Texture* t, const SDL_Vertex* v, int vertices, const int* idx, int indices);
     // True when `asset` can be cut into tiles (its SVG has a viewBox).
     bool Tileable(const std::string& asset);
     // True for a SpriteTexture whose every pixel is opaque: it may be copied without blending.
@@ -266,6 +276,7 @@ private:
     // The window's picture to write into, what is queued drawn first, and the part of it the
     // picture may write (output pixels); null where it cannot be written directly.
     SDL_Surface* WindowPicture(SDL_Rect& clip);
+    std::vector<SDL_Vertex> geometry_;  // BlendGeometry's vertices in output pixels (kept: no allocation per draw)
     size_t turnedBytes_ = 0;
     uint64_t turnsMade_ = 0;
     struct TurnUse {

@@ -31,6 +31,15 @@ bool WritableTarget(const SDL_Surface* target);
 void BlendTurned(const PixelsView& src, SDL_Surface* target, const SDL_Rect& clip, double cx, double cy, double w,
                  double h, double angle, bool flipV, SDL_Color mod);
 
+// `src` drawn onto `target` (WritableTarget) as textured triangles, the same pixels as SDL's
+// software RenderGeometry with one colour for every vertex and SDL_BLENDMODE_BLEND: `idx` holds
+// three vertex indices per triangle, the vertices' positions are target pixels (truncated to
+// whole ones, as SDL does), their texture coordinates 0..1 across the picture. A pixel on an
+// edge two triangles share is drawn by one of them (SDL's top-left rule), so a strip is blended
+// once. Only pixels inside `clip` (within the target) are written. Allocates nothing.
+void BlendTriangles(const PixelsView& src, SDL_Surface* target, const SDL_Rect& clip, const SDL_Vertex* v,
+                    const int* idx, int indices);
+
 // A picture's ink, row by row: runs of opaque and of translucent pixels, transparent ones left
 // out, with the runs' pixels one after another.
 struct InkRuns {
@@ -54,5 +63,11 @@ InkRuns MakeInkRuns(const PixelsView& src);
 // by `mod`: opaque runs copied while `mod` is white and opaque, translucent ones blended. Only
 // pixels inside `clip` (within the target) are written. Allocates nothing.
 void BlendInk(const InkRuns& ink, SDL_Surface* target, const SDL_Rect& clip, int x, int y, SDL_Color mod);
+
+// The texels `from` of `src` copied onto `target` unblended, every byte as it stands, their
+// corner at (x, y) target pixels: SDL's copy with SDL_BLENDMODE_NONE between two surfaces of one
+// format. Only pixels inside `clip` (within the target) are written. Plain stores: SDL's copy
+// streams the picture past the cache, so what is blended over it next reads it back from memory.
+void CopyPixels(const PixelsView& src, const SDL_Rect& from, SDL_Surface* target, const SDL_Rect& clip, int x, int y);
 
 }  // namespace eng

@@ -106,9 +106,13 @@ void DrawTiles(DrawContext& dc, const std::string& asset, int texW, int texH, co
                 dc.probe().Of(tile, src, shown, tint);
                 continue;
             }
+            const bool copy = tint.a == 255 && dc.system().IsOpaque(tile);
+            // Texel for pixel in a software window: the rows copied straight into its picture.
+            if (copy && x1 - x0 == tw && y1 - y0 == th && tint.r == 255 && tint.g == 255 && tint.b == 255 &&
+                dc.software() && dc.continuous() && dc.system().CopyOpaque(tile, src, vx0, vy0))
+                continue;
             SDL_SetTextureColorMod(tile, tint.r, tint.g, tint.b);
             SDL_SetTextureAlphaMod(tile, tint.a);
-            const bool copy = tint.a == 255 && dc.system().IsOpaque(tile);
             if (copy) SDL_SetTextureBlendMode(tile, SDL_BLENDMODE_NONE);
             // Within a percent of texel for pixel (a size held while it wavers), nearest texels
             // look the same and cost a fraction of smoothing in software.

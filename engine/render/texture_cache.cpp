@@ -535,6 +535,77 @@ bool RenderSystem::BlendUpright(const std::string& asset, int pixelW, int pixelH
     return true;
 }
 
+bool RenderSystem::CopyOpaque(SDL_Texture* t, const SDL_Rect& src, int x, int y) {
+    if (!softwareWindow() || !IsOpaque(t)) return false;
+    SDL_Rect clip;
+    SDL_Surface* out = WindowPicture(clip);
+    if (!out) return false;
+    // Byte for byte only between one format (SDL converts others).
+    Uint32 format = 0;
+    if (SDL_QueryTexture(t, &format, nullptr, nullptr, nullptr) != 0 || format != out->format->format) return false;
+    PixelsView view;
+    if (!LockPixels(t, view)) return false;
+    if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) {
+        SDL_UnlockTexture(t);
+        return false;
+    }
+    CopyPixels(view, src, out, clip, layout_.viewportX + x, layout_.viewportY + y);
+    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    SDL_UnlockTexture(t);
+    return true;
+}
+
+bool RenderSystem::BlendGeometry(SDL_Texture* t, const SDL_Vertex* v, int vertices, const int* idx, int indices) {
+    if (!softwareWindow() || !t || vertices <= 0 || indices <= 0) return false;
+    // One colour for every vertex (SDL interpolates others), the texture unmodulated and blended.
+    for (int i = 1; i < vertices; ++i) {
+        const SDL_Color &a = v[i].color, &b = v[0].color;
+        if (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a) return false;
+    }
+    for (int i = 0; i < indices; ++i)
+        if (idx[i] < 0 || idx[i] >= vertices) return false;
+    // SDL copies two triangles that make a rectangle with edges along the axes as a rectangle
+    // (scaled, smoothed): a triangle with two such edges is left to it.
+    for (int t = 0; t + 2 < indices; t += 3) {
+        int level = 0, plumb = 0;
+        for (int k = 0; k < 3; ++k) {
+            const SDL_FPoint &a = v[idx[t + k]].position, &b = v[idx[t + (k + 1) % 3]].position;
+            level += a.y == b.y;
+            plumb += a.x == b.x;
+        }
+        if (level > 0 && plumb > 0) return false;
+    }
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (SDL_GetTextureColorMod(t, &r, &g, &b) != 0 || SDL_GetTextureAlphaMod(t, &a) != 0 ||
+        SDL_GetTextureBlendMode(t, &mode) != 0 || r != 255 || g != 255 || b != 255 || a != 255 ||
+        mode != SDL_BLENDMODE_BLEND)
+        return false;
+    SDL_Rect clip;
+    SDL_Surface* out = WindowPicture(clip);
+    if (!out) return false;
+    PixelsView src;
+    if (!LockPixels(t, src)) return false;
+    if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) {
+        SDL_UnlockTexture(t);
+        return false;
+    }
+    // Output pixels as SDL's software renderer makes them: the position times the renderer's
+    // scale truncated to a whole pixel, then moved by the viewport's corner.
+    const float sx = static_cast<float>(layout_.viewportW) / config_.width;
+    const float sy = static_cast<float>(layout_.viewportH) / config_.height;
+    const auto whole = [](float a) { return static_cast<float>(static_cast<int>(std::clamp(a, -1e6f, 1e6f))); };
+    geometry_.assign(v, v + vertices);
+    for (SDL_Vertex& o : geometry_) {
+        o.position.x = static_cast<float>(layout_.viewportX) + whole(o.position.x * sx);
+        o.position.y = static_cast<float>(layout_.viewportY) + whole(o.position.y * sy);
+    }
+    eng::BlendTriangles(src, out, clip, geometry_.data(), idx, indices);
+    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    SDL_UnlockTexture(t);
+    return true;
+}
+
 bool RenderSystem::BlendRect(const SDL_FRect& rect, SDL_Color c) {
     if (!renderer_ || !softwareWindow() || opaqueFormat_ == 0) return false;
     constexpr int kSide = 256;

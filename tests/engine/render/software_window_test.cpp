@@ -115,6 +115,23 @@ TEST_F(SoftwareWindowTest, ARotatedSpriteIsDrawnFromTurnedCopiesMadeOncePerStep)
     ExpectQuadrants(90, 160, 0.f, "a round picture, upright");
 }
 
+// The window blends a textured line itself, but for what SDL draws otherwise: a quad with edges
+// along the axes (SDL copies it as a rectangle) and vertices of more than one colour.
+TEST_F(SoftwareWindowTest, TexturedTrianglesAreBlendedByTheWindowWhereSdlWouldDrawThemAsTriangles) {
+    SDL_Texture* t = render.SpriteTexture("quadrants", 64, 64);
+    ASSERT_NE(t, nullptr);
+    const SDL_Color white{255, 255, 255, 255};
+    const int idx[6] = {0, 1, 2, 1, 3, 2};
+    SDL_Vertex slanted[4] = {{{40.f, 50.f}, white, {0.f, 0.f}}, {{60.f, 45.f}, white, {1.f, 0.f}},
+                             {{50.f, 90.f}, white, {0.f, 1.f}}, {{70.f, 85.f}, white, {1.f, 1.f}}};
+    EXPECT_TRUE(render.BlendGeometry(t, slanted, 4, idx, 6));
+    SDL_Vertex upright[4] = {{{40.f, 50.f}, white, {0.f, 0.f}}, {{60.f, 50.f}, white, {1.f, 0.f}},
+                             {{40.f, 90.f}, white, {0.f, 1.f}}, {{60.f, 90.f}, white, {1.f, 1.f}}};
+    EXPECT_FALSE(render.BlendGeometry(t, upright, 4, idx, 6));
+    slanted[3].color = {255, 0, 0, 255};
+    EXPECT_FALSE(render.BlendGeometry(t, slanted, 4, idx, 6));
+}
+
 // A translucent rectangle blended as copies of an opaque tile lands as SDL's blended fill does,
 // within a level, to its edges.
 TEST_F(SoftwareWindowTest, ABlendedRectangleMatchesTheFill) {
@@ -177,16 +194,17 @@ struct SdlAndOurs {
     SDL_Texture* texture = nullptr;
 };
 
+// A target's pattern for the comparisons below: 8-pixel blocks of colour.
+Uint32 Backdrop(int x, int y) {
+    return static_cast<Uint32>((x / 8 * 37) % 256) << 16 | static_cast<Uint32>((y / 8 * 53) % 256) << 8 | 90u;
+}
+
 // The one-pass turn against SDL's RenderCopyEx (nearest texels, blended) on the same picture
 // and target: a fixture of translucent 4-texel blocks over a target of coloured blocks, turned, mirrored
 // and tinted. Nearest texels: the two may take a different texel where a pixel's centre falls
 // near a texel's edge, never one farther than the next pixel's (and the next pixel may lie on another block of the target).
 TEST(SoftwareBlit, ATurnedBlendMatchesSdlsTurn) {
     constexpr int kSw = 40, kSh = 24, kT = 120;
-    // The target's pattern: 8-pixel blocks of colour.
-    const auto Backdrop = [](int x, int y) {
-        return static_cast<Uint32>((x / 8 * 37) % 256) << 16 | static_cast<Uint32>((y / 8 * 53) % 256) << 8 | 90u;
-    };
     std::vector<Uint32> pic(kSw * kSh);
     for (int y = 0; y < kSh; ++y)
         for (int x = 0; x < kSw; ++x) {
@@ -249,49 +267,164 @@ TEST(SoftwareBlit, ATurnedBlendMatchesSdlsTurn) {
     }
 }
 
+// A textured strip blended in one pass against SDL's RenderGeometry on the same picture and
+// target: a line of quads, two triangles each, the texture repeated along it, slanted both ways,
+// tinted, faded, and across the target's edge. The same pixels: the loop takes SDL's steps
+// (vertices on whole pixels, whole texels, the top-left rule on shared edges, SDL's blend). (SDL
+// copies a quad with edges along the axes as a rectangle instead: the window leaves those to it.)
+TEST(SoftwareBlit, ABlendedStripMatchesSdlsGeometry) {
+    constexpr int kSw = 12, kSh = 16, kT = 120;
+    std::vector<Uint32> pic(kSw * kSh);
+    for (int y = 0; y < kSh; ++y)
+        for (int x = 0; x < kSw; ++x) {
+            const Uint32 a = x == 0 || x == kSw - 1 ? 110u : y % 4 == 0 ? 170u : y == 5 ? 0u : 255u;
+            pic[y * kSw + x] = a << 24 | ((x * 41) % 256) << 16 | ((y * 67) % 256) << 8 | 200u;
+        }
+    SdlAndOurs bench(pic, kSw, kSh, kT);
+    ASSERT_TRUE(bench.ok());
+    const struct {
+        SDL_FPoint from, to;
+        float width;
+        SDL_Color colour;
+    } cases[] = {
+        {{20.3f, 10.7f}, {70.6f, 105.2f}, 14.f, {255, 255, 255, 255}},
+        {{100.5f, 20.f}, {15.f, 60.25f}, 11.5f, {255, 200, 120, 170}},
+        {{-20.f, 90.f}, {60.f, 40.f}, 16.f, {255, 255, 255, 255}},  // from beyond the target's edge
+        {{30.f, 100.f}, {95.f, 101.5f}, 9.f, {255, 255, 255, 90}},  // nearly level
+    };
+    for (const auto& c : cases) {
+        for (SDL_Surface* t : {bench.theirs, bench.ours})
+            for (int y = 0; y < kT; ++y)
+                for (int x = 0; x < kT; ++x)
+                    reinterpret_cast<Uint32*>(static_cast<Uint8*>(t->pixels) + y * t->pitch)[x] = Backdrop(x, y);
+        // Pieces of 13 pixels along the line, the texture's height each.
+        const float dx = c.to.x - c.from.x, dy = c.to.y - c.from.y, len = std::hypot(dx, dy);
+        const float nx = -dy / len * 0.5f * c.width, ny = dx / len * 0.5f * c.width;
+        std::vector<SDL_Vertex> v;
+        std::vector<int> idx;
+        for (float a = 0.f; a < len; a += 13.f) {
+            const float b = std::min(len, a + 13.f), ta = a / len, tb = b / len;
+            const SDL_FPoint p0{c.from.x + dx * ta, c.from.y + dy * ta}, p1{c.from.x + dx * tb, c.from.y + dy * tb};
+            const int base = static_cast<int>(v.size());
+            v.push_back({{p0.x + nx, p0.y + ny}, c.colour, {0.f, 0.f}});
+            v.push_back({{p0.x - nx, p0.y - ny}, c.colour, {1.f, 0.f}});
+            v.push_back({{p1.x + nx, p1.y + ny}, c.colour, {0.f, (b - a) / 13.f}});
+            v.push_back({{p1.x - nx, p1.y - ny}, c.colour, {1.f, (b - a) / 13.f}});
+            for (int k : {0, 1, 2, 1, 3, 2}) idx.push_back(base + k);
+        }
+        SDL_RenderGeometry(bench.renderer, bench.texture, v.data(), static_cast<int>(v.size()), idx.data(),
+                           static_cast<int>(idx.size()));
+        SDL_RenderFlush(bench.renderer);
+        BlendTriangles({pic.data(), kSw, kSh, kSw}, bench.ours, {0, 0, kT, kT}, v.data(), idx.data(),
+                       static_cast<int>(idx.size()));
+        int inked = 0, differ = 0;
+        for (int y = 0; y < kT; ++y)
+            for (int x = 0; x < kT; ++x) {
+                const auto at = [x, y](SDL_Surface* t) {
+                    return reinterpret_cast<Uint32*>(static_cast<Uint8*>(t->pixels) + y * t->pitch)[x] & 0xFFFFFFu;
+                };
+                inked += at(bench.theirs) != Backdrop(x, y);
+                differ += at(bench.theirs) != at(bench.ours);
+            }
+        EXPECT_GT(inked, 400) << "from " << c.from.x << ", " << c.from.y;
+        EXPECT_EQ(differ, 0) << "from " << c.from.x << ", " << c.from.y << ": of " << inked << " pixels drawn";
+    }
+}
+
 // An upright picture drawn from its runs of ink lands as SDL's own blended copy texel for pixel:
-// opaque, translucent and transparent texels, tinted or not, across the target's edges.
+// opaque, translucent and transparent texels, tinted or not, across the target's edges; short
+// runs of each kind mixed, and a glow's long translucent runs (blended several pixels at a time)
+// with a few pixels left over at a run's end.
 TEST(SoftwareBlit, InkRunsMatchSdlsCopy) {
     constexpr int kSw = 37, kSh = 21, kT = 64;
-    std::vector<Uint32> pic(kSw * kSh);
+    std::vector<Uint32> mixed(kSw * kSh), glow(kSw * kSh);
     for (int y = 0; y < kSh; ++y)
         for (int x = 0; x < kSw; ++x) {
             const Uint32 k = static_cast<Uint32>(x * 7 + y * 13);
             const Uint32 a = k % 5 == 0 ? 0u : k % 3 == 0 ? 255u : (k * 29) % 256;
-            pic[y * kSw + x] = a << 24 | ((k * 41) % 256) << 16 | ((k * 67) % 256) << 8 | ((k * 13) % 256);
+            mixed[y * kSw + x] = a << 24 | ((k * 41) % 256) << 16 | ((k * 67) % 256) << 8 | ((k * 13) % 256);
+            // Alpha 1..254 but for a transparent column at x = 30: runs of 30 and of 6 pixels.
+            const Uint32 g = x == 30 ? 0u : 1u + static_cast<Uint32>(x * 5 + y * 11) % 254;
+            glow[y * kSw + x] = g << 24 | ((x * 23) % 256) << 16 | ((y * 57) % 256) << 8 | ((g * 3) % 256);
         }
-    const InkRuns ink = MakeInkRuns({pic.data(), kSw, kSh, kSw});
-    SdlAndOurs bench(pic, kSw, kSh, kT);
-    ASSERT_TRUE(bench.ok());
-    SDL_Surface *theirs = bench.theirs, *ours = bench.ours;
-    SDL_Renderer* r = bench.renderer;
-    SDL_Texture* tex = bench.texture;
+    for (std::vector<Uint32>* picture : {&mixed, &glow}) {
+        const InkRuns ink = MakeInkRuns({picture->data(), kSw, kSh, kSw});
+        SdlAndOurs bench(*picture, kSw, kSh, kT);
+        ASSERT_TRUE(bench.ok());
+        SDL_Surface *theirs = bench.theirs, *ours = bench.ours;
+        SDL_Renderer* r = bench.renderer;
+        SDL_Texture* tex = bench.texture;
+        const struct {
+            int x, y;
+            SDL_Color mod;
+        } cases[] = {{5, 7, {255, 255, 255, 255}}, {-6, 50, {200, 120, 255, 160}}, {40, -3, {255, 255, 255, 90}}};
+        for (const auto& c : cases) {
+            for (SDL_Surface* t : {theirs, ours})
+                for (int y = 0; y < kT; ++y)
+                    for (int x = 0; x < kT; ++x)
+                        reinterpret_cast<Uint32*>(static_cast<Uint8*>(t->pixels) + y * t->pitch)[x] =
+                            static_cast<Uint32>((x * 7) % 256) << 16 | static_cast<Uint32>((y * 5) % 256) << 8 | 90u;
+            SDL_SetTextureColorMod(tex, c.mod.r, c.mod.g, c.mod.b);
+            SDL_SetTextureAlphaMod(tex, c.mod.a);
+            const SDL_Rect dst{c.x, c.y, kSw, kSh};
+            SDL_RenderCopy(r, tex, nullptr, &dst);
+            SDL_RenderFlush(r);
+            BlendInk(ink, ours, {0, 0, kT, kT}, c.x, c.y, c.mod);
+            int worst = 0;
+            for (int y = 0; y < kT; ++y)
+                for (int x = 0; x < kT; ++x) {
+                    const Uint32 a =
+                        reinterpret_cast<Uint32*>(static_cast<Uint8*>(theirs->pixels) + y * theirs->pitch)[x];
+                    const Uint32 b = reinterpret_cast<Uint32*>(static_cast<Uint8*>(ours->pixels) + y * ours->pitch)[x];
+                    for (int shift : {0, 8, 16})
+                        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFFu) -
+                                                         static_cast<int>((b >> shift) & 0xFFu)));
+                }
+            EXPECT_LE(worst, 1) << (picture == &glow ? "glow" : "mixed") << " at " << c.x << ", " << c.y;
+        }
+    }
+}
+
+// Opaque texels copied into the window's picture land byte for byte as SDL's unblended copy
+// between two surfaces of one format: part of a picture, across the target's edges and a clip.
+TEST(SoftwareBlit, CopiedPixelsMatchSdlsCopy) {
+    constexpr int kSw = 23, kSh = 17, kT = 40;
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, kSw, kSh, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, kT, kT, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, kT, kT, 32, SDL_PIXELFORMAT_RGB888);
+    ASSERT_TRUE(src && theirs && ours);
+    const auto px = [](SDL_Surface* s, int x, int y) -> Uint32& {
+        return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
+    };
+    for (int y = 0; y < kSh; ++y)
+        for (int x = 0; x < kSw; ++x) px(src, x, y) =
+                0xFF000000u | static_cast<Uint32>(x * 11) << 16 | static_cast<Uint32>(y * 15) << 8 | 7u;
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
     const struct {
+        SDL_Rect from, clip;
         int x, y;
-        SDL_Color mod;
-    } cases[] = {{5, 7, {255, 255, 255, 255}}, {-6, 50, {200, 120, 255, 160}}, {40, -3, {255, 255, 255, 90}}};
+    } cases[] = {
+        {{0, 0, kSw, kSh}, {0, 0, kT, kT}, 5, 9},
+        {{4, 3, 12, 10}, {0, 0, kT, kT}, -6, 35},     // crosses the left and bottom edges
+        {{0, 0, kSw, kSh}, {10, 12, 15, 9}, 8, 6},    // clipped on every side
+        {{20, 2, 10, 30}, {0, 0, kT, kT}, 30, -4},    // the texels asked for past the picture's edge
+    };
     for (const auto& c : cases) {
         for (SDL_Surface* t : {theirs, ours})
             for (int y = 0; y < kT; ++y)
-                for (int x = 0; x < kT; ++x)
-                    reinterpret_cast<Uint32*>(static_cast<Uint8*>(t->pixels) + y * t->pitch)[x] =
-                        static_cast<Uint32>((x * 7) % 256) << 16 | static_cast<Uint32>((y * 5) % 256) << 8 | 90u;
-        SDL_SetTextureColorMod(tex, c.mod.r, c.mod.g, c.mod.b);
-        SDL_SetTextureAlphaMod(tex, c.mod.a);
-        const SDL_Rect dst{c.x, c.y, kSw, kSh};
-        SDL_RenderCopy(r, tex, nullptr, &dst);
-        SDL_RenderFlush(r);
-        BlendInk(ink, ours, {0, 0, kT, kT}, c.x, c.y, c.mod);
-        int worst = 0;
+                for (int x = 0; x < kT; ++x) px(t, x, y) = 0xFF000000u | static_cast<Uint32>(x * 5 + y * 3);
+        SDL_SetClipRect(theirs, &c.clip);
+        SDL_Rect from = c.from, to{c.x, c.y, 0, 0};
+        SDL_BlitSurface(src, &from, theirs, &to);
+        CopyPixels({static_cast<const Uint32*>(src->pixels), kSw, kSh, src->pitch / 4}, c.from, ours, c.clip, c.x, c.y);
+        int differ = 0;
         for (int y = 0; y < kT; ++y)
-            for (int x = 0; x < kT; ++x) {
-                const Uint32 a = reinterpret_cast<Uint32*>(static_cast<Uint8*>(theirs->pixels) + y * theirs->pitch)[x];
-                const Uint32 b = reinterpret_cast<Uint32*>(static_cast<Uint8*>(ours->pixels) + y * ours->pitch)[x];
-                for (int shift : {0, 8, 16})
-                    worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu)));
-            }
-        EXPECT_LE(worst, 1) << "at " << c.x << ", " << c.y;
+            for (int x = 0; x < kT; ++x) differ += px(theirs, x, y) != px(ours, x, y);
+        EXPECT_EQ(differ, 0) << "texels at " << c.from.x << ", " << c.from.y << " to " << c.x << ", " << c.y;
     }
+    SDL_FreeSurface(ours);
+    SDL_FreeSurface(theirs);
+    SDL_FreeSurface(src);
 }
 
 }  // namespace
