@@ -245,7 +245,7 @@ SDL_Texture* RenderSystem::CachedTexture(TextureKey key, const std::function<SDL
     // second copy of the picture (drawn the same: the texture is the same surface). The bytes are
     // copied as they are, so an opaque one's alpha byte stays 255 in the target's format.
     if (softwareWindow() && s->format->format == SDL_PIXELFORMAT_ARGB8888) {
-        e.texture = SDL_CreateTexture(renderer_, asTarget ? opaqueFormat_ : SDL_PIXELFORMAT_ARGB8888,
+        e.texture = SDL_CreateTexture(renderer_, asTarget ? opaqueFormat_ : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888),
                                       SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
         if (e.texture && SDL_UpdateTexture(e.texture, nullptr, s->pixels, s->pitch) != 0) {
             SDL_DestroyTexture(e.texture);
