@@ -15,6 +15,9 @@
 
 namespace game {
 namespace {
+// Stored values read every frame (kept until the store is written).
+prefs::KeptInt g_totalDiamonds{keys::TotalDiamonds};
+prefs::KeptInt g_endless{keys::Endless};
 
 // The Text of child `first`, then of its child `second` (children counted from 0).
 eng::Text* TextAt(const eng::Ref<eng::GameObject>& root, int first, int second) {
@@ -85,7 +88,7 @@ void GameManager::OnApplicationPause(bool paused) {
 }
 
 void GameManager::SetPurseTexts() {
-    const std::string purse = std::to_string(prefs::GetInt(keys::TotalDiamonds));
+    const std::string purse = std::to_string(g_totalDiamonds.Get());
     SetText(textTotalDiamonds, purse);
     SetText(textTotalDiamondsMainMenu, purse);
 }
@@ -100,7 +103,7 @@ void GameManager::Update() {
     const StatusGame before = statusGame;
     SetPurseTexts();
 
-    if (prefs::GetInt(keys::Endless) == 0) {
+    if (g_endless.Get() == 0) {
         if (const HookState hook = ReadHook(); hook.present)
             speedGame = hook.isDeath ? 0.f : EndlessSpeed(hook.distance);
     }

@@ -25,6 +25,12 @@
 namespace game {
 
 namespace {
+// The stored records the head-up texts show, read every frame (kept until the store is written).
+prefs::KeptInt g_endless{keys::Endless};
+prefs::KeptInt g_bestDistance{keys::BestDistance};
+prefs::KeptInt g_bestDiamonds{keys::BestDiamonds};
+prefs::KeptInt g_totalDiamonds{keys::TotalDiamonds};
+
 constexpr float kParticleRecolourSeconds = tuning::kSparkRecolourSeconds;
 constexpr int kParticleColours = static_cast<int>(tuning::kSparkColours.size());  // of GameManager::listColor
 
@@ -113,7 +119,7 @@ void ThrowHook::Update() {
     if (eng::GameObject* hint = resumeHint.get()) hint->SetActive(isContinue && isDeath);
 
     // Head-up texts of the mode: the level's target and stars, or the endless records.
-    if (prefs::GetInt(keys::Endless) == 1) {
+    if (g_endless.Get() == 1) {
         Show(gm->textBestDiamonds, std::to_string(gm->targetDiamondsInLevel));
         SetActive(gm->textBestDistance, false);
         if (eng::GameObject* stars = gm->listStarInGameplay.get()) {
@@ -125,11 +131,11 @@ void ThrowHook::Update() {
         }
     } else {
         if (eng::GameObject* stars = gm->listStarInGameplay.get()) stars->SetActive(false);
-        Show(gm->textBestDistance, std::to_string(prefs::GetInt(keys::BestDistance)) + "M");
-        Show(gm->textBestDiamonds, std::to_string(prefs::GetInt(keys::BestDiamonds)));
+        Show(gm->textBestDistance, std::to_string(g_bestDistance.Get()) + "M");
+        Show(gm->textBestDiamonds, std::to_string(g_bestDiamonds.Get()));
         SetActive(gm->textBestDistance, true);
     }
-    Show(gm->textTotalDiamonds, std::to_string(prefs::GetInt(keys::TotalDiamonds)));
+    Show(gm->textTotalDiamonds, std::to_string(g_totalDiamonds.Get()));
 
     // A stopped run neither measures nor throws; its end is processed once.
     if (isDeath) {

@@ -223,6 +223,35 @@ TEST_F(Counters, LevelModeLightsTheStarsOfTheCurrentCountAndHidesTheBestDistance
     EXPECT_EQ(gm->textBestDistance->text, "57M");
 }
 
+// The records are kept between frames: a kept value must follow every write (the script's
+// set-int goes through the store's own write) and a change of the app's store.
+TEST_F(Counters, HeadUpRecordsFollowEveryWriteAndAnotherStore) {
+    eng::GameObject& purseObj = rt.CreateObject("textTotalDiamonds");
+    gm->textTotalDiamonds = purseObj.AddComponent<eng::Text>();
+    eng::GameObject& bestObj = rt.CreateObject("textBestDiamonds");
+    gm->textBestDiamonds = bestObj.AddComponent<eng::Text>();
+    prefs::SetInt(keys::Endless, 0);
+    for (int purse : {5, 9, 9, 0}) {
+        prefs::SetInt(keys::TotalDiamonds, purse);
+        Frames(1);
+        EXPECT_EQ(gm->textTotalDiamonds->text, std::to_string(purse));
+    }
+    store.SetInt(keys::BestDiamonds, 12);  // a write of another key by the store itself
+    Frames(1);
+    EXPECT_EQ(gm->textBestDiamonds->text, "12");
+
+    eng::Store other;
+    other.SetInt(keys::TotalDiamonds, 3);
+    rt.SetStore(&other);
+    Frames(1);
+    EXPECT_EQ(gm->textTotalDiamonds->text, "3");
+    EXPECT_EQ(gm->textBestDiamonds->text, "0");
+    rt.SetStore(&store);
+    Frames(1);
+    EXPECT_EQ(gm->textTotalDiamonds->text, "0");
+    EXPECT_EQ(gm->textBestDiamonds->text, "12");
+}
+
 using Colours = PlayerScene;
 
 TEST_F(Colours, BodyTakesTheStoredColourAndStaysWhiteWhenItDoesNotParse) {
