@@ -366,15 +366,13 @@ void Runtime::Sweep() {
             }
         }
     }
-    for (GameObject* o : dying) {
-        for (auto& c : o->components_) {
-            if (!c) continue;
-            if (!o->template_) {
-                for (Subsystem* s : subsystems_) s->OnComponentRemoved(*c);
-                --TypeCountOf(*c);
-            }
-        }
-    }
+    swept_.clear();
+    for (GameObject* o : dying)
+        if (!o->template_)
+            for (auto& c : o->components_)
+                if (c) swept_.push_back(c.get());
+    for (Subsystem* s : subsystems_) s->OnComponentsRemoved(swept_);
+    for (Component* c : swept_) --TypeCountOf(*c);
     std::erase_if(updateOrder_, [](Component* c) { return c->dying_; });
     std::erase_if(updaters_, [](Component* c) { return c->dying_; });
     std::erase_if(pendingStart_, [](Component* c) { return c->dying_; });
