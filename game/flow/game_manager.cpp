@@ -6,6 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "game/core/int_text.h"
 #include "game/core/keys.h"
 #include "game/core/object_util.h"
 #include "game/core/prefs.h"
@@ -88,9 +89,9 @@ void GameManager::OnApplicationPause(bool paused) {
 }
 
 void GameManager::SetPurseTexts() {
-    const std::string purse = std::to_string(g_totalDiamonds.Get());
-    SetText(textTotalDiamonds, purse);
-    SetText(textTotalDiamondsMainMenu, purse);
+    const IntText purse(g_totalDiamonds.Get());
+    SetText(textTotalDiamonds, purse.view());
+    SetText(textTotalDiamondsMainMenu, purse.view());
 }
 
 float GameManager::EndlessSpeed(int distance) {

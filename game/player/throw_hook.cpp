@@ -12,6 +12,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/html_color.h"
+#include "game/core/int_text.h"
 #include "game/core/keys.h"
 #include "game/core/prefs.h"
 #include "game/core/stored_color.h"
@@ -40,7 +41,7 @@ T* ComponentOfChild(const eng::GameObject& parent, int index) {
     return child ? child->GetComponent<T>() : nullptr;
 }
 
-void Show(const eng::Ref<eng::Text>& text, const std::string& s) {
+void Show(const eng::Ref<eng::Text>& text, std::string_view s) {
     if (eng::Text* t = text.get()) t->SetText(s);
 }
 
@@ -120,7 +121,7 @@ void ThrowHook::Update() {
 
     // Head-up texts of the mode: the level's target and stars, or the endless records.
     if (g_endless.Get() == 1) {
-        Show(gm->textBestDiamonds, std::to_string(gm->targetDiamondsInLevel));
+        Show(gm->textBestDiamonds, IntText(gm->targetDiamondsInLevel).view());
         SetActive(gm->textBestDistance, false);
         if (eng::GameObject* stars = gm->listStarInGameplay.get()) {
             stars->SetActive(true);
@@ -131,11 +132,11 @@ void ThrowHook::Update() {
         }
     } else {
         if (eng::GameObject* stars = gm->listStarInGameplay.get()) stars->SetActive(false);
-        Show(gm->textBestDistance, std::to_string(g_bestDistance.Get()) + "M");
-        Show(gm->textBestDiamonds, std::to_string(g_bestDiamonds.Get()));
+        Show(gm->textBestDistance, IntText(g_bestDistance.Get(), "M").view());
+        Show(gm->textBestDiamonds, IntText(g_bestDiamonds.Get()).view());
         SetActive(gm->textBestDistance, true);
     }
-    Show(gm->textTotalDiamonds, std::to_string(g_totalDiamonds.Get()));
+    Show(gm->textTotalDiamonds, IntText(g_totalDiamonds.Get()).view());
 
     // A stopped run neither measures nor throws; its end is processed once.
     if (isDeath) {
@@ -144,8 +145,8 @@ void ThrowHook::Update() {
     }
 
     distance = WholeUnitsTowardZero(transform().position().x - firstPositionPlayer.x);
-    Show(gm->textDistance, std::to_string(distance) + "M");
-    Show(gm->textDiamonds, std::to_string(diamonds));
+    Show(gm->textDistance, IntText(distance, "M").view());
+    Show(gm->textDiamonds, IntText(diamonds).view());
 
     // A press that cut a rope this frame has cleared isClick already.
     if (pressed && count <= 1 && isClick) {

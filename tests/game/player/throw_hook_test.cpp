@@ -2,8 +2,12 @@
 // and colours.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string_view>
+
 #include "engine/ui/graphics.h"
 #include "engine/ui/html_color.h"
+#include "game/core/int_text.h"
 #include "game/core/keys.h"
 #include "game/core/prefs.h"
 #include "player_fixture.h"
@@ -180,6 +184,17 @@ TEST_F(Counters, DistanceIsTruncatedTowardZero) {
         EXPECT_EQ(thrower->distance, c.distance);
         EXPECT_EQ(gm->textDistance->text, c.text);
     }
+}
+
+TEST(IntText, WritesAsToStringDoesAndKeepsAShortUnit) {
+    struct Case {
+        int value;
+        std::string_view unit, text;
+    };
+    for (const Case& c : {Case{0, "", "0"}, Case{-2, "M", "-2M"}, Case{57, "M", "57M"},
+                          Case{INT_MAX, "M", "2147483647M"}, Case{INT_MIN, "Mmmm", "-2147483648Mmmm"},
+                          Case{7, "metres", "7metr"}})
+        EXPECT_EQ(IntText(c.value, c.unit).view(), c.text) << c.value;
 }
 
 TEST(StarRule, Table) {
