@@ -23,15 +23,15 @@ void SetString(std::string_view key, std::string_view value);
 // current while this is unchanged.
 uint64_t Version();
 
-// A stored int read every frame (a head-up record): GetInt(key), kept and looked up again only
-// once Version() has moved on (any write, load or clear, or another store in use). `key` must
-// outlive it (the keys:: constants do).
+// A stored int read every frame (a head-up record, the sound setting): GetInt(key, fallback),
+// kept and looked up again only once Version() has moved on (any write, load or clear, or
+// another store in use). `key` must outlive it (the keys:: constants do).
 class KeptInt {
 public:
-    explicit KeptInt(std::string_view key) : key_(key) {}
+    explicit KeptInt(std::string_view key, int fallback = 0) : key_(key), fallback_(fallback) {}
     int Get() {
         if (const uint64_t now = Version(); now != version_) {
-            value_ = GetInt(key_);
+            value_ = GetInt(key_, fallback_);
             version_ = now;
         }
         return value_;
@@ -39,6 +39,7 @@ public:
 
 private:
     std::string_view key_;
+    int fallback_;
     uint64_t version_ = 0;  // no store has version 0: the first Get reads
     int value_ = 0;
 };
