@@ -103,6 +103,7 @@ void RenderSystem::OnComponentRemoved(Component& c) {
 void RenderSystem::OnComponentsRemoved(const std::vector<Component*>& removed) {
     // renderers_ is in drawSeq_ order (given at addition, never reordered): each removed renderer
     // is found by a binary search and the list is closed up once, from the first freed place on.
+    // A batch names each component once (an object is marked for removal once).
     removedAt_.clear();
     for (Component* c : removed) {
         if (auto* cam = ComponentCast<Camera>(c)) std::erase(cameras_, cam);
