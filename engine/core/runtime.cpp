@@ -366,17 +366,22 @@ void Runtime::Sweep() {
             }
         }
     }
-    for (GameObject* o : dying) {
-        for (auto& c : o->components_) {
-            if (!c) continue;
-            if (!o->template_) {
-                for (Subsystem* s : subsystems_) s->OnComponentRemoved(*c);
-                --TypeCountOf(*c);
-            }
-        }
+    swept_.clear();
+    for (GameObject* o : dying)
+        if (!o->template_)
+            for (auto& c : o->components_)
+                if (c) swept_.push_back(c.get());
+    for (Subsystem* s : subsystems_) s->OnComponentsRemoved(swept_);
+    for (Component* c : swept_) --TypeCountOf(*c);
+    // Both lists are in creation order (order_ grows with every attachment, which appends): the
+    // dying are looked for from the oldest of them on, not from the scene's first component.
+    uint64_t oldest = UINT64_MAX;
+    for (const Component* c : swept_) oldest = std::min(oldest, c->order_);
+    for (std::vector<Component*>* list : {&updateOrder_, &updaters_}) {
+        const auto from = std::lower_bound(list->begin(), list->end(), oldest,
+                                           [](const Component* c, uint64_t order) { return c->order_ < order; });
+        list->erase(std::remove_if(from, list->end(), [](const Component* c) { return c->dying_; }), list->end());
     }
-    std::erase_if(updateOrder_, [](Component* c) { return c->dying_; });
-    std::erase_if(updaters_, [](Component* c) { return c->dying_; });
     std::erase_if(pendingStart_, [](Component* c) { return c->dying_; });
     for (auto& r : routines_)
         if (!r.dead && (!Resolve(r.owner) || Resolve(r.owner)->destroyPending_)) r.dead = true;

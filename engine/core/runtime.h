@@ -54,6 +54,12 @@ public:
     virtual void OnDraw(Runtime&) {}
     virtual void OnComponentAdded(Component&) {}
     virtual void OnComponentRemoved(Component&) {}  // just before it is freed
+    // The components of the objects one sweep removes, all at once, just before they are freed
+    // (a scene's unload removes thousands): a subsystem with long lists may drop them in one pass.
+    // By default each goes to OnComponentRemoved, in order.
+    virtual void OnComponentsRemoved(const std::vector<Component*>& removed) {
+        for (Component* c : removed) OnComponentRemoved(*c);
+    }
     // An object's activeInHierarchy changed (called for every object whose state flipped).
     virtual void OnActiveChanged(GameObject&, bool /*active*/) {}
     virtual void OnSceneLoaded(Runtime&) {}
@@ -230,6 +236,7 @@ private:
     std::vector<Component*> pendingStart_;
     std::vector<Component*> starting_;  // the start phase's list, kept for its capacity
     std::vector<ObjectId> pendingDestroy_;
+    std::vector<Component*> swept_;  // Sweep's batch for OnComponentsRemoved, kept for its capacity
     std::vector<Component*> pendingComponentDestroy_;
     std::vector<DelayedDestroy> delayed_;
     std::vector<RoutineEntry> routines_;

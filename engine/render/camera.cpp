@@ -37,48 +37,59 @@ Camera* Camera::main() {
     return tagged ? tagged : first;
 }
 
-int Camera::pixelWidth() const {
-    if (testW_ > 0) return testW_;
-    if (const RenderSystem* rs = runtime().GetSubsystem<RenderSystem>(); rs && rs->pixelWidth() > 0)
-        return rs->pixelWidth();
-    return kDefaultWidth;
+Camera::PixelSize Camera::pixelSize() const {
+    const RenderSystem* rs = testW_ > 0 && testH_ > 0 ? nullptr : runtime().GetSubsystem<RenderSystem>();
+    const int w = testW_ > 0 ? testW_ : rs && rs->pixelWidth() > 0 ? rs->pixelWidth() : kDefaultWidth;
+    const int h = testH_ > 0 ? testH_ : rs && rs->pixelHeight() > 0 ? rs->pixelHeight() : kDefaultHeight;
+    return {w, h};
 }
 
-int Camera::pixelHeight() const {
-    if (testH_ > 0) return testH_;
-    if (const RenderSystem* rs = runtime().GetSubsystem<RenderSystem>(); rs && rs->pixelHeight() > 0)
-        return rs->pixelHeight();
-    return kDefaultHeight;
-}
+int Camera::pixelWidth() const { return pixelSize().w; }
 
-float Camera::pixelsPerUnit() const {
+int Camera::pixelHeight() const { return pixelSize().h; }
+
+float Camera::PixelsPerUnit(int h) const {
     const float size = orthographicSize > 1e-6f ? orthographicSize : 1e-6f;
-    return static_cast<float>(pixelHeight()) / (2.f * size);
+    return static_cast<float>(h) / (2.f * size);
 }
 
-Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
+float Camera::pixelsPerUnit() const { return PixelsPerUnit(pixelSize().h); }
+
+Vec3 Camera::ScreenToWorld(Vec3 screen, PixelSize px) const {
     const Vec3 c = transform().position();
-    const float ppu = pixelsPerUnit();
-    return {c.x + (screen.x - 0.5f * pixelWidth()) / ppu, c.y + (0.5f * pixelHeight() - screen.y) / ppu, c.z + screen.z};
+    const float ppu = PixelsPerUnit(px.h);
+    return {c.x + (screen.x - 0.5f * px.w) / ppu, c.y + (0.5f * px.h - screen.y) / ppu, c.z + screen.z};
 }
 
-Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
+Vec3 Camera::WorldToScreen(Vec3 world, PixelSize px) const {
     const Vec3 c = transform().position();
-    const float ppu = pixelsPerUnit();
-    return {0.5f * pixelWidth() + (world.x - c.x) * ppu, 0.5f * pixelHeight() - (world.y - c.y) * ppu, world.z - c.z};
+    const float ppu = PixelsPerUnit(px.h);
+    return {0.5f * px.w + (world.x - c.x) * ppu, 0.5f * px.h - (world.y - c.y) * ppu, world.z - c.z};
 }
 
-Vec3 Camera::ScreenToViewportPoint(Vec3 screen) const {
-    return {screen.x / pixelWidth(), 1.f - screen.y / pixelHeight(), screen.z};
+Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const { return ScreenToWorld(screen, pixelSize()); }
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return WorldToScreen(world, pixelSize()); }
+
+Vec3 Camera::ScreenToViewport(Vec3 screen, PixelSize px) {
+    return {screen.x / px.w, 1.f - screen.y / px.h, screen.z};
 }
 
-Vec3 Camera::ViewportToScreenPoint(Vec3 v) const {
-    return {v.x * pixelWidth(), (1.f - v.y) * pixelHeight(), v.z};
+Vec3 Camera::ViewportToScreen(Vec3 v, PixelSize px) { return {v.x * px.w, (1.f - v.y) * px.h, v.z}; }
+
+Vec3 Camera::ScreenToViewportPoint(Vec3 screen) const { return ScreenToViewport(screen, pixelSize()); }
+
+Vec3 Camera::ViewportToScreenPoint(Vec3 v) const { return ViewportToScreen(v, pixelSize()); }
+
+Vec3 Camera::ViewportToWorldPoint(Vec3 v) const {
+    const PixelSize px = pixelSize();
+    return ScreenToWorld(ViewportToScreen(v, px), px);
 }
 
-Vec3 Camera::ViewportToWorldPoint(Vec3 v) const { return ScreenToWorldPoint(ViewportToScreenPoint(v)); }
-
-Vec3 Camera::WorldToViewportPoint(Vec3 world) const { return ScreenToViewportPoint(WorldToScreenPoint(world)); }
+Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
+    const PixelSize px = pixelSize();
+    return ScreenToViewport(WorldToScreen(world, px), px);
+}
 
 void Camera::Inspect(Fields& f) const {
     f("orthographicSize", orthographicSize)("backgroundColor", backgroundColor);

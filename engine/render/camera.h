@@ -42,6 +42,17 @@ public:
     void Inspect(Fields& f) const override;
 
 private:
+    // pixelWidth() x pixelHeight(), asked of the RenderSystem once: a conversion reads it once.
+    struct PixelSize {
+        int w, h;
+    };
+    PixelSize pixelSize() const;
+    float PixelsPerUnit(int h) const;
+    Vec3 ScreenToWorld(Vec3 screen, PixelSize px) const;
+    Vec3 WorldToScreen(Vec3 world, PixelSize px) const;
+    static Vec3 ScreenToViewport(Vec3 screen, PixelSize px);
+    static Vec3 ViewportToScreen(Vec3 viewport, PixelSize px);
+
     int testW_ = 0, testH_ = 0;
 };
 

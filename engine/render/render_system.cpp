@@ -100,6 +100,32 @@ void RenderSystem::OnComponentRemoved(Component& c) {
     if (auto* r = ComponentCast<Renderer>(&c)) std::erase(renderers_, r);
 }
 
+void RenderSystem::OnComponentsRemoved(const std::vector<Component*>& removed) {
+    // renderers_ is in drawSeq_ order (given at addition, never reordered): each removed renderer
+    // is found by a binary search and the list is closed up once, from the first freed place on.
+    // A batch names each component once (an object is marked for removal once).
+    removedAt_.clear();
+    for (Component* c : removed) {
+        if (auto* cam = ComponentCast<Camera>(c)) std::erase(cameras_, cam);
+        if (auto* r = ComponentCast<Renderer>(c)) {
+            const auto it = std::lower_bound(renderers_.begin(), renderers_.end(), r->drawSeq_,
+                                             [](const Renderer* a, uint64_t seq) { return a->drawSeq_ < seq; });
+            if (it != renderers_.end() && *it == r) removedAt_.push_back(static_cast<size_t>(it - renderers_.begin()));
+        }
+    }
+    if (removedAt_.empty()) return;
+    std::sort(removedAt_.begin(), removedAt_.end());
+    size_t kept = removedAt_.front(), next = 0;
+    for (size_t i = removedAt_.front(); i < renderers_.size(); ++i) {
+        if (next < removedAt_.size() && removedAt_[next] == i) {
+            ++next;
+            continue;
+        }
+        renderers_[kept++] = renderers_[i];
+    }
+    renderers_.resize(kept);
+}
+
 Camera* RenderSystem::mainCamera() const {
     Camera* first = nullptr;
     for (Camera* c : cameras_) {

@@ -194,6 +194,7 @@ public:
     void OnDraw(Runtime&) override;
     void OnComponentAdded(Component& c) override;
     void OnComponentRemoved(Component& c) override;
+    void OnComponentsRemoved(const std::vector<Component*>& removed) override;
 
 private:
     struct TextureEntry {
@@ -243,6 +244,7 @@ private:
     std::vector<Camera*> cameras_;      // creation order
     std::vector<Renderer*> renderers_;  // creation order
     std::vector<Renderer*> drawList_;   // scratch
+    std::vector<size_t> removedAt_;     // scratch of OnComponentsRemoved: places in renderers_
     uint64_t nextSeq_ = 1;
 
     std::vector<std::function<void(RenderSystem&)>> overlays_;

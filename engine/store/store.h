@@ -23,6 +23,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -99,6 +100,11 @@ public:
     // Every stored key, sorted by key (for the runner's JSON dump).
     std::vector<std::pair<std::string, Value>> Snapshot() const;
 
+    // Moves on with every change of what the reads answer (a write that changes a value, a load
+    // from the file, a clear), and no two stores of the process ever show the same one: a reader
+    // that keeps a value with the version it read it at may use it while version() is unchanged.
+    uint64_t version() const { return version_; }
+
 private:
     // Values of the type column. 0 is not used, so a zeroed or NULL column never reads as a type.
     static constexpr int kTypeInt = 1;
@@ -153,7 +159,11 @@ private:
     void MarkPending(Node& node);
     void ReportMismatch(std::string_view key, const Entry& entry, bool wantedString) const;
 
+    static uint64_t NextVersion();  // process-wide, so a new store never repeats an old one's
+    void Changed() { version_ = NextVersion(); }
+
     Table values_;
+    uint64_t version_ = NextVersion();
     std::vector<Node*> pending_;  // changed since the last Commit(), in the order first changed
 
     Diagnostic diag_;

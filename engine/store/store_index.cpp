@@ -26,9 +26,15 @@ const Store::Node* Store::Find(std::string_view key) const {
 
 Store::Node& Store::Insert(std::string_view key) { return *values_.try_emplace(std::string(key)).first; }
 
+uint64_t Store::NextVersion() {
+    static uint64_t last = 0;  // the frame loop's thread owns every store
+    return ++last;
+}
+
 void Store::ClearValues() {
     values_.clear();
     pending_.clear();
+    Changed();
 }
 
 void Store::MarkPending(Node& node) {
@@ -83,6 +89,7 @@ void Store::SetInt(std::string_view key, int value) {
         e.mismatchReported = false;
     }
     e.intValue = value;
+    Changed();
     MarkPending(*node);
 }
 
@@ -101,6 +108,7 @@ void Store::SetString(std::string_view key, std::string_view value) {
         e.mismatchReported = false;
     }
     e.stringValue.assign(value);
+    Changed();
     MarkPending(*node);
 }
 

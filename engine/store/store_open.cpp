@@ -258,6 +258,7 @@ int Store::LoadRows(sqlite3* db) {
         }
         Node* node = Find(key);  // a text key and a blob key of the same bytes are two rows: the later wins
         (node ? *node : Insert(key)).second = std::move(entry);
+        Changed();
     }
     return rc;
 }

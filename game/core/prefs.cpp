@@ -31,5 +31,6 @@ int AddInt(std::string_view key, int delta) {
 std::string GetString(std::string_view key) { return TheStore().GetString(key); }
 std::string_view PeekString(std::string_view key) { return TheStore().PeekString(key); }
 void SetString(std::string_view key, std::string_view value) { TheStore().SetString(key, value); }
+uint64_t Version() { return TheStore().version(); }
 
 }  // namespace game::prefs

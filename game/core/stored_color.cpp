@@ -12,8 +12,12 @@ eng::Color StoredColor(std::string_view key) {
         std::string key, code;
         bool tooLong = false;
         eng::Color color = eng::Color::White();
+        uint64_t version = 0;  // the store's version when it was read (none is 0)
     };
     static Parsed last;
+    const uint64_t version = prefs::Version();
+    if (version == last.version && key == last.key) return last.color;
+    last.version = version;
     const std::string_view code = prefs::PeekString(key);
     const bool tooLong = code.size() > kMaxColorCode;
     if (key == last.key && tooLong == last.tooLong && (tooLong || code == last.code)) return last.color;

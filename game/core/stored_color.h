@@ -13,9 +13,10 @@ namespace game {
 inline constexpr size_t kMaxColorCode = 16;
 
 // The colour whose code is stored under `key`, opaque white when there is none or it is no
-// colour (the body must never turn transparent). The code is parsed only when the stored text
-// differs from the last one seen, so a frame pays a lookup and a compare of at most
-// kMaxColorCode bytes whatever the save holds.
+// colour (the body must never turn transparent). The last answer is kept with the store's
+// version: while the store is unwritten a frame pays no lookup; after a write the code is parsed
+// only when the stored text differs from the last one seen (a compare of at most kMaxColorCode
+// bytes whatever the save holds).
 eng::Color StoredColor(std::string_view key);
 
 }  // namespace game

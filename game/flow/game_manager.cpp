@@ -6,6 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "game/core/int_text.h"
 #include "game/core/keys.h"
 #include "game/core/object_util.h"
 #include "game/core/prefs.h"
@@ -15,6 +16,9 @@
 
 namespace game {
 namespace {
+// Stored values read every frame (kept until the store is written).
+prefs::KeptInt g_totalDiamonds{keys::TotalDiamonds};
+prefs::KeptInt g_endless{keys::Endless};
 
 // The Text of child `first`, then of its child `second` (children counted from 0).
 eng::Text* TextAt(const eng::Ref<eng::GameObject>& root, int first, int second) {
@@ -85,9 +89,9 @@ void GameManager::OnApplicationPause(bool paused) {
 }
 
 void GameManager::SetPurseTexts() {
-    const std::string purse = std::to_string(prefs::GetInt(keys::TotalDiamonds));
-    SetText(textTotalDiamonds, purse);
-    SetText(textTotalDiamondsMainMenu, purse);
+    const IntText purse(g_totalDiamonds.Get());
+    SetText(textTotalDiamonds, purse.view());
+    SetText(textTotalDiamondsMainMenu, purse.view());
 }
 
 float GameManager::EndlessSpeed(int distance) {
@@ -100,7 +104,7 @@ void GameManager::Update() {
     const StatusGame before = statusGame;
     SetPurseTexts();
 
-    if (prefs::GetInt(keys::Endless) == 0) {
+    if (g_endless.Get() == 0) {
         if (const HookState hook = ReadHook(); hook.present)
             speedGame = hook.isDeath ? 0.f : EndlessSpeed(hook.distance);
     }

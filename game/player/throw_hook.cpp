@@ -12,6 +12,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/html_color.h"
+#include "game/core/int_text.h"
 #include "game/core/keys.h"
 #include "game/core/prefs.h"
 #include "game/core/stored_color.h"
@@ -25,6 +26,12 @@
 namespace game {
 
 namespace {
+// The stored records the head-up texts show, read every frame (kept until the store is written).
+prefs::KeptInt g_endless{keys::Endless};
+prefs::KeptInt g_bestDistance{keys::BestDistance};
+prefs::KeptInt g_bestDiamonds{keys::BestDiamonds};
+prefs::KeptInt g_totalDiamonds{keys::TotalDiamonds};
+
 constexpr float kParticleRecolourSeconds = tuning::kSparkRecolourSeconds;
 constexpr int kParticleColours = static_cast<int>(tuning::kSparkColours.size());  // of GameManager::listColor
 
@@ -34,7 +41,7 @@ T* ComponentOfChild(const eng::GameObject& parent, int index) {
     return child ? child->GetComponent<T>() : nullptr;
 }
 
-void Show(const eng::Ref<eng::Text>& text, const std::string& s) {
+void Show(const eng::Ref<eng::Text>& text, std::string_view s) {
     if (eng::Text* t = text.get()) t->SetText(s);
 }
 
@@ -113,8 +120,8 @@ void ThrowHook::Update() {
     if (eng::GameObject* hint = resumeHint.get()) hint->SetActive(isContinue && isDeath);
 
     // Head-up texts of the mode: the level's target and stars, or the endless records.
-    if (prefs::GetInt(keys::Endless) == 1) {
-        Show(gm->textBestDiamonds, std::to_string(gm->targetDiamondsInLevel));
+    if (g_endless.Get() == 1) {
+        Show(gm->textBestDiamonds, IntText(gm->targetDiamondsInLevel).view());
         SetActive(gm->textBestDistance, false);
         if (eng::GameObject* stars = gm->listStarInGameplay.get()) {
             stars->SetActive(true);
@@ -125,11 +132,11 @@ void ThrowHook::Update() {
         }
     } else {
         if (eng::GameObject* stars = gm->listStarInGameplay.get()) stars->SetActive(false);
-        Show(gm->textBestDistance, std::to_string(prefs::GetInt(keys::BestDistance)) + "M");
-        Show(gm->textBestDiamonds, std::to_string(prefs::GetInt(keys::BestDiamonds)));
+        Show(gm->textBestDistance, IntText(g_bestDistance.Get(), "M").view());
+        Show(gm->textBestDiamonds, IntText(g_bestDiamonds.Get()).view());
         SetActive(gm->textBestDistance, true);
     }
-    Show(gm->textTotalDiamonds, std::to_string(prefs::GetInt(keys::TotalDiamonds)));
+    Show(gm->textTotalDiamonds, IntText(g_totalDiamonds.Get()).view());
 
     // A stopped run neither measures nor throws; its end is processed once.
     if (isDeath) {
@@ -138,8 +145,8 @@ void ThrowHook::Update() {
     }
 
     distance = WholeUnitsTowardZero(transform().position().x - firstPositionPlayer.x);
-    Show(gm->textDistance, std::to_string(distance) + "M");
-    Show(gm->textDiamonds, std::to_string(diamonds));
+    Show(gm->textDistance, IntText(distance, "M").view());
+    Show(gm->textDiamonds, IntText(diamonds).view());
 
     // A press that cut a rope this frame has cleared isClick already.
     if (pressed && count <= 1 && isClick) {

@@ -2,9 +2,8 @@
 
 #include <cmath>
 #include <limits>
-#include <string>
-
 #include "engine/core/runtime.h"
+#include "game/core/int_text.h"
 
 namespace game {
 
@@ -21,7 +20,7 @@ int ShowFPS::ShownRate(float averageSeconds) {
 void ShowFPS::Update() {
     const float d = eng::Time::deltaTime();
     deltaTime += (d - deltaTime) * 0.1f;
-    if (eng::Text* t = fpsText.get()) t->SetText(std::to_string(ShownRate(deltaTime)));
+    if (eng::Text* t = fpsText.get()) t->SetText(IntText(ShownRate(deltaTime)).view());
 }
 
 }  // namespace game

@@ -10,6 +10,10 @@
 
 namespace game {
 
+namespace {
+prefs::KeptInt g_sound{keys::Sound, keys::kSoundOn};  // read twice a frame
+}  // namespace
+
 void SoundManager::Awake() {
     if (!ClaimSingleInstance(*this, Instance)) return;
     ApplySoundSetting();  // before any sound of the first frame
@@ -39,7 +43,7 @@ void SoundManager::KeepMusicPlaying() {
     musicWasOn_ = on;
 }
 
-bool SoundManager::SoundOn() { return prefs::GetInt(keys::Sound, keys::kSoundOn) != keys::kSoundOff; }
+bool SoundManager::SoundOn() { return g_sound.Get() != keys::kSoundOff; }
 
 void SoundManager::SetSoundOn(bool on) {
     prefs::SetInt(keys::Sound, on ? keys::kSoundOn : keys::kSoundOff);

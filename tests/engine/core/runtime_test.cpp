@@ -117,6 +117,27 @@ TEST_F(RuntimeTest, UpdatesRunInCreationOrderAndACloneStartsNextFrame) {
 }
 
 
+// A sweep looks for the dying in the update lists from the oldest of them on: whatever mix of
+// old and new objects goes (a clone's parts among them), every survivor still updates, once, in
+// creation order, and none that went does.
+TEST_F(RuntimeTest, ASweepOfOldAndNewObjectsLeavesTheRestUpdatingInCreationOrder) {
+    GameObject& tmpl = rt.CreateTemplate("T");
+    tmpl.AddComponent<Probe>().label = "t";
+    std::vector<GameObject*> objects;
+    for (const char* label : {"a", "b", "c", "d"}) objects.push_back(&MakeProbe(label).gameObject());
+    GameObject& clone = rt.Clone(tmpl, {}, 0.f);
+    MakeProbe("e");
+    Step();
+    rt.Destroy(*objects[1]);  // b, between old survivors
+    rt.Destroy(clone);        // the clone, made after d
+    Step();                   // both go at this frame's end
+    rt.Destroy(*objects[3]);  // d, alone: nothing older is looked at
+    Step();
+    g_events.clear();
+    Step();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"a:Update", "c:Update", "e:Update"}));
+}
+
 struct Killer : eng::ComponentOf<Killer> {
     static constexpr std::string_view kTypeName = "Killer";
     Ref<GameObject> victim;

@@ -144,6 +144,27 @@ TEST_F(DrawTest, SpritesAndLinesLandOnKnownPixels) {
     for (const Probe& p : probes) ExpectAt(p.x, p.y, p.want, p.what);
 }
 
+// One sweep removes many renderers at once (a scene's unload): the list is closed up in one
+// pass, so the ones left must keep their creation order and the removed ones must all go.
+TEST_F(DrawTest, RenderersLeftAfterABatchRemovalKeepTheirOrder) {
+    const Color red{1.f, 0.f, 0.f, 1.f}, blue{0.f, 0.f, 1.f, 1.f};
+    std::vector<SpriteRenderer*> under, over;
+    for (int i = 0; i < 5; ++i)  // columns 1 unit wide, 32 px apart from x = 26
+        (under.emplace_back(&AddSprite("under", "white", {1.f, 1.f}, {-2.f + i, 0.f, 0.f})))->color = blue;
+    for (int i = 0; i < 5; ++i)
+        (over.emplace_back(&AddSprite("over", "white", {1.f, 1.f}, {-2.f + i, 0.f, 0.f})))->color = red;
+    rt.Destroy(over[0]->gameObject());
+    rt.Destroy(under[1]->gameObject());
+    rt.Destroy(over[2]->gameObject());
+    rt.Destroy(over[4]->gameObject());
+    rt.Destroy(rt.CreateObject("no renderer"));
+    rt.Frame(1.0 / 60.0);
+    AddSprite("new", "white", {1.f, 1.f}, {1.f, 0.f, 0.f}).color = {0.f, 1.f, 0.f, 1.f};  // over column 3
+    Shoot();
+    const Rgb want[] = {kBlue, kRed, kBlue, kGreen, kBlue};
+    for (int i = 0; i < 5; ++i) ExpectAt(26 + 32 * i, 160, want[i], "column");
+}
+
 TEST_F(DrawTest, TexturesAreCachedAndRebuiltAfterADeviceReset) {
     AddSprite("a", "quadrants", {2.f, 2.f}, {0.f, 0.f, 0.f});
     AddSprite("b", "quadrants", {2.f, 2.f}, {0.f, 2.f, 0.f});  // same size: same texture

@@ -160,6 +160,42 @@ TEST_F(StoreTest, MemoryStoreReadsDefaultsAndSeesEveryWriteAtOnce) {
     EXPECT_TRUE(snap[2].second.isString);
 }
 
+// Readers keep values while version() stands still: it must move on with every change a read
+// could see, and never repeat between stores (a new store may take a freed one's address).
+TEST_F(StoreTest, VersionMovesOnWithEveryChangeAndIsNeverShared) {
+    Store s(dir_, Sink());
+    uint64_t v = s.version();
+    const auto moved = [&] {
+        const uint64_t now = s.version();
+        const bool m = now != v;
+        v = now;
+        return m;
+    };
+    s.SetInt("a", 1);
+    EXPECT_TRUE(moved()) << "a new key";
+    s.SetInt("a", 2);
+    EXPECT_TRUE(moved()) << "a changed int";
+    s.SetInt("a", 2);
+    (void)s.GetInt("a");
+    (void)s.GetString("a");  // the other type: a mismatch report, no change
+    s.Commit();
+    EXPECT_FALSE(moved()) << "an unchanged write, reads and a commit";
+    s.SetString("a", "x");
+    EXPECT_TRUE(moved()) << "an int turned string";
+    s.SetString("a", "y");
+    EXPECT_TRUE(moved()) << "a changed string";
+    s.SetString("a", "y");
+    EXPECT_FALSE(moved());
+
+    std::vector<uint64_t> seen{s.version()};
+    for (int i = 0; i < 3; ++i) {
+        auto fresh = std::make_unique<Store>();
+        seen.push_back(fresh->version());
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+}
+
 TEST_F(StoreTest, ValuesSurviveARestart) {
     const std::string nulInside("a\0b", 3);
     const std::string big(200'000, 'x');

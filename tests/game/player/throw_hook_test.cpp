@@ -2,8 +2,12 @@
 // and colours.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string_view>
+
 #include "engine/ui/graphics.h"
 #include "engine/ui/html_color.h"
+#include "game/core/int_text.h"
 #include "game/core/keys.h"
 #include "game/core/prefs.h"
 #include "player_fixture.h"
@@ -182,6 +186,17 @@ TEST_F(Counters, DistanceIsTruncatedTowardZero) {
     }
 }
 
+TEST(IntText, WritesAsToStringDoesAndKeepsAShortUnit) {
+    struct Case {
+        int value;
+        std::string_view unit, text;
+    };
+    for (const Case& c : {Case{0, "", "0"}, Case{-2, "M", "-2M"}, Case{57, "M", "57M"},
+                          Case{INT_MAX, "M", "2147483647M"}, Case{INT_MIN, "Mmmm", "-2147483648Mmmm"},
+                          Case{7, "metres", "7metr"}})
+        EXPECT_EQ(IntText(c.value, c.unit).view(), c.text) << c.value;
+}
+
 TEST(StarRule, Table) {
     struct Case {
         int target, diamonds, stars;
@@ -221,6 +236,35 @@ TEST_F(Counters, LevelModeLightsTheStarsOfTheCurrentCountAndHidesTheBestDistance
     EXPECT_FALSE(row.activeSelf());
     EXPECT_TRUE(best.activeSelf());
     EXPECT_EQ(gm->textBestDistance->text, "57M");
+}
+
+// The records are kept between frames: a kept value must follow every write (the script's
+// set-int goes through the store's own write) and a change of the app's store.
+TEST_F(Counters, HeadUpRecordsFollowEveryWriteAndAnotherStore) {
+    eng::GameObject& purseObj = rt.CreateObject("textTotalDiamonds");
+    gm->textTotalDiamonds = purseObj.AddComponent<eng::Text>();
+    eng::GameObject& bestObj = rt.CreateObject("textBestDiamonds");
+    gm->textBestDiamonds = bestObj.AddComponent<eng::Text>();
+    prefs::SetInt(keys::Endless, 0);
+    for (int purse : {5, 9, 9, 0}) {
+        prefs::SetInt(keys::TotalDiamonds, purse);
+        Frames(1);
+        EXPECT_EQ(gm->textTotalDiamonds->text, std::to_string(purse));
+    }
+    store.SetInt(keys::BestDiamonds, 12);  // a write of another key by the store itself
+    Frames(1);
+    EXPECT_EQ(gm->textBestDiamonds->text, "12");
+
+    eng::Store other;
+    other.SetInt(keys::TotalDiamonds, 3);
+    rt.SetStore(&other);
+    Frames(1);
+    EXPECT_EQ(gm->textTotalDiamonds->text, "3");
+    EXPECT_EQ(gm->textBestDiamonds->text, "0");
+    rt.SetStore(&store);
+    Frames(1);
+    EXPECT_EQ(gm->textTotalDiamonds->text, "0");
+    EXPECT_EQ(gm->textBestDiamonds->text, "12");
 }
 
 using Colours = PlayerScene;
