@@ -5,6 +5,9 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app/install_paths.h"
 #include "app/options.h"
@@ -74,6 +77,14 @@ std::optional<eng::Vec2> WorldToScreen(eng::Vec2 world) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Pictures (textures, background tiles, turned copies) come and go in blocks of hundreds of
+    // kilobytes. glibc raises its threshold for giving a block its own mapping to the largest
+    // freed so far, after which such blocks are carved from the heap and their pages stay with
+    // the process when freed; a window at 1080x1920 then peaked 4-6 MiB higher. Kept at glibc's
+    // own starting value (128 KiB), a freed picture goes back to the system.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     app::Options options;
     std::string message;
     switch (app::ParseOptions(argc, argv, options, message)) {
