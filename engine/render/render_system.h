@@ -278,6 +278,10 @@ private:
     // The window's picture to write into, what is queued drawn first, and the part of it the
     // picture may write (output pixels); null where it cannot be written directly.
     SDL_Surface* WindowPicture(SDL_Rect& clip);
+    // `draw(src, out, clip)` with the texture's pixels and the window's picture both locked
+    // (unlocked after); false, drawing nothing, where either cannot be had or `draw` declines.
+    template <class Draw>
+    bool DrawIntoWindow(SDL_Texture* t, Draw&& draw);
     std::vector<SDL_Vertex> geometry_;  // BlendGeometry's vertices in output pixels (kept: no allocation per draw)
     size_t turnedBytes_ = 0;
     uint64_t turnsMade_ = 0;

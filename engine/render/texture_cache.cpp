@@ -449,6 +449,20 @@ SDL_Surface* RenderSystem::WindowPicture(SDL_Rect& clip) {
     return out;
 }
 
+template <class Draw>
+bool RenderSystem::DrawIntoWindow(SDL_Texture* t, Draw&& draw) {
+    SDL_Rect clip;
+    SDL_Surface* out = WindowPicture(clip);
+    if (!out) return false;
+    PixelsView src;
+    if (!LockPixels(t, src)) return false;
+    const bool locked = !SDL_MUSTLOCK(out) || SDL_LockSurface(out) == 0;
+    const bool drawn = locked && draw(src, out, clip);
+    if (locked && SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    SDL_UnlockTexture(t);
+    return drawn;
+}
+
 RenderSystem::CpuPixels* RenderSystem::KeptPixels(const TextureKey& key, SDL_Texture* texture) {
     auto it = cpuPixels_.find(key);
     if (it != cpuPixels_.end()) {
@@ -495,23 +509,14 @@ bool RenderSystem::BlendTurned(const std::string& asset, int pixelW, int pixelH,
     const TextureKey key{asset, pixelW, pixelH, -1};
     auto tex = textures_.find(key);
     if (tex == textures_.end()) return false;
-    SDL_Rect clip;
-    SDL_Surface* out = WindowPicture(clip);
-    if (!out) return false;
-    PixelsView src;
-    if (!LockPixels(tex->second.texture, src)) return false;
-    if (src.w != pixelW || src.h != pixelH || (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0)) {
-        SDL_UnlockTexture(tex->second.texture);
-        return false;
-    }
-    // Output pixels per screen pixel.
-    const auto [kx, ky] = OutputPerScreenPixel();
-    eng::BlendTurned(src, out, clip,
-                     layout_.viewportX + (dst.x + 0.5 * dst.w) * kx, layout_.viewportY + (dst.y + 0.5 * dst.h) * ky,
-                     dst.w * kx, dst.h * ky, angle, mirrored, c);
-    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
-    SDL_UnlockTexture(tex->second.texture);
-    return true;
+    return DrawIntoWindow(tex->second.texture, [&](const PixelsView& src, SDL_Surface* out, const SDL_Rect& clip) {
+        if (src.w != pixelW || src.h != pixelH) return false;
+        // Output pixels per screen pixel.
+        const auto [kx, ky] = OutputPerScreenPixel();
+        eng::BlendTurned(src, out, clip, layout_.viewportX + (dst.x + 0.5 * dst.w) * kx,
+                         layout_.viewportY + (dst.y + 0.5 * dst.h) * ky, dst.w * kx, dst.h * ky, angle, mirrored, c);
+        return true;
+    });
 }
 
 bool RenderSystem::BlendUpright(const std::string& asset, int pixelW, int pixelH, const SDL_FRect& dst, SDL_Color c) {
@@ -537,22 +542,13 @@ bool RenderSystem::BlendUpright(const std::string& asset, int pixelW, int pixelH
 
 bool RenderSystem::CopyOpaque(SDL_Texture* t, const SDL_Rect& src, int x, int y) {
     if (!softwareWindow() || !IsOpaque(t)) return false;
-    SDL_Rect clip;
-    SDL_Surface* out = WindowPicture(clip);
-    if (!out) return false;
-    // Byte for byte only between one format (SDL converts others).
-    Uint32 format = 0;
-    if (SDL_QueryTexture(t, &format, nullptr, nullptr, nullptr) != 0 || format != out->format->format) return false;
-    PixelsView view;
-    if (!LockPixels(t, view)) return false;
-    if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) {
-        SDL_UnlockTexture(t);
-        return false;
-    }
-    CopyPixels(view, src, out, clip, layout_.viewportX + x, layout_.viewportY + y);
-    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
-    SDL_UnlockTexture(t);
-    return true;
+    return DrawIntoWindow(t, [&](const PixelsView& view, SDL_Surface* out, const SDL_Rect& clip) {
+        // Byte for byte only between one format (SDL converts others).
+        Uint32 format = 0;
+        if (SDL_QueryTexture(t, &format, nullptr, nullptr, nullptr) != 0 || format != out->format->format) return false;
+        CopyPixels(view, src, out, clip, layout_.viewportX + x, layout_.viewportY + y);
+        return true;
+    });
 }
 
 bool RenderSystem::BlendGeometry(SDL_Texture* t, const SDL_Vertex* v, int vertices, const int* idx, int indices) {
@@ -581,29 +577,21 @@ bool RenderSystem::BlendGeometry(SDL_Texture* t, const SDL_Vertex* v, int vertic
         SDL_GetTextureBlendMode(t, &mode) != 0 || r != 255 || g != 255 || b != 255 || a != 255 ||
         mode != SDL_BLENDMODE_BLEND)
         return false;
-    SDL_Rect clip;
-    SDL_Surface* out = WindowPicture(clip);
-    if (!out) return false;
-    PixelsView src;
-    if (!LockPixels(t, src)) return false;
-    if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) {
-        SDL_UnlockTexture(t);
-        return false;
-    }
-    // Output pixels as SDL's software renderer makes them: the position times the renderer's
-    // scale truncated to a whole pixel, then moved by the viewport's corner.
-    const float sx = static_cast<float>(layout_.viewportW) / config_.width;
-    const float sy = static_cast<float>(layout_.viewportH) / config_.height;
-    const auto whole = [](float a) { return static_cast<float>(static_cast<int>(std::clamp(a, -1e6f, 1e6f))); };
-    geometry_.assign(v, v + vertices);
-    for (SDL_Vertex& o : geometry_) {
-        o.position.x = static_cast<float>(layout_.viewportX) + whole(o.position.x * sx);
-        o.position.y = static_cast<float>(layout_.viewportY) + whole(o.position.y * sy);
-    }
-    eng::BlendTriangles(src, out, clip, geometry_.data(), idx, indices);
-    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
-    SDL_UnlockTexture(t);
-    return true;
+    return DrawIntoWindow(t, [&](const PixelsView& src, SDL_Surface* out, const SDL_Rect& clip) {
+        // Output pixels as SDL's software renderer makes them: the position times the renderer's
+        // scale (in float, as SDL keeps it) truncated to a whole pixel, then moved by the
+        // viewport's corner.
+        const float sx = static_cast<float>(layout_.viewportW) / config_.width;
+        const float sy = static_cast<float>(layout_.viewportH) / config_.height;
+        const auto whole = [](float f) { return static_cast<float>(static_cast<int>(std::clamp(f, -1e6f, 1e6f))); };
+        geometry_.assign(v, v + vertices);
+        for (SDL_Vertex& o : geometry_) {
+            o.position.x = static_cast<float>(layout_.viewportX) + whole(o.position.x * sx);
+            o.position.y = static_cast<float>(layout_.viewportY) + whole(o.position.y * sy);
+        }
+        eng::BlendTriangles(src, out, clip, geometry_.data(), idx, indices);
+        return true;
+    });
 }
 
 bool RenderSystem::BlendRect(const SDL_FRect& rect, SDL_Color c) {
