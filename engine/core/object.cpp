@@ -262,7 +262,8 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     c->type_ = c->Type();
     // A class that derives from a concrete component without ComponentOf<itself> would be
     // cloned, named and found as its base.
-    assert((!c->type_ || *c->type_->info == typeid(*c)) && "a concrete component derives from ComponentOf<itself>");
+    [[maybe_unused]] const Component& attached = *c;  // typeid of a plain reference: no call inside it
+    assert((!c->type_ || *c->type_->info == typeid(attached)) && "a concrete component derives from ComponentOf<itself>");
     c->slot_ = static_cast<uint32_t>(components_.size());
     Component& ref = *c;
     components_.push_back(std::move(c));

@@ -19,6 +19,9 @@ namespace {
 // Heap allocations made while `g_counting` is set (this executable's operator new counts them).
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
+
+// Out of line: inlined into a delete, free() on a pointer from new reads as a mismatch to GCC.
+[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -26,8 +29,8 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
