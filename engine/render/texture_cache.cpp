@@ -562,10 +562,10 @@ bool RenderSystem::BlendGeometry(SDL_Texture* t, const SDL_Vertex* v, int vertic
         if (idx[i] < 0 || idx[i] >= vertices) return false;
     // SDL copies two triangles that make a rectangle with edges along the axes as a rectangle
     // (scaled, smoothed): a triangle with two such edges is left to it.
-    for (int t = 0; t + 2 < indices; t += 3) {
+    for (int tri = 0; tri + 2 < indices; tri += 3) {
         int level = 0, plumb = 0;
         for (int k = 0; k < 3; ++k) {
-            const SDL_FPoint &a = v[idx[t + k]].position, &b = v[idx[t + (k + 1) % 3]].position;
+            const SDL_FPoint &a = v[idx[tri + k]].position, &b = v[idx[tri + (k + 1) % 3]].position;
             level += a.y == b.y;
             plumb += a.x == b.x;
         }
