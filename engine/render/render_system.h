@@ -121,8 +121,8 @@ public:
     bool BlendUpright(const std::string& asset, int pixelW, int pixelH, const SDL_FRect& dst, SDL_Color c);
     // A software window only: the opaque texture `t`'s texels `src` copied unblended, texel for
     // pixel, their corner at output pixel (x, y) of the picture (from its top-left corner),
-    // within the clip: the bytes SDL's copy with SDL_BLENDMODE_NONE writes, kept in the cache
-    // for the blends over them (CopyPixels). False, drawing nothing, where it cannot.
+    // within the clip: the bytes SDL's copy with SDL_BLENDMODE_NONE writes, with plain stores
+    // (CopyPixels). False, drawing nothing, where it cannot.
     bool CopyOpaque(SDL_Texture* t, const SDL_Rect& src, int x, int y);
     // A software window only: the texture `t` drawn as textured triangles (`idx`: three vertex
     // indices each; positions in screen pixels, all vertices one colour), blended straight into

@@ -66,8 +66,9 @@ void BlendInk(const InkRuns& ink, SDL_Surface* target, const SDL_Rect& clip, int
 
 // The texels `from` of `src` copied onto `target` unblended, every byte as it stands, their
 // corner at (x, y) target pixels: SDL's copy with SDL_BLENDMODE_NONE between two surfaces of one
-// format. Only pixels inside `clip` (within the target) are written. Plain stores: SDL's copy
-// streams the picture past the cache, so what is blended over it next reads it back from memory.
+// format. Only pixels inside `clip` (within the target) are written. Plain stores: streaming
+// them past the cache, as SDL's copy does, measured slower in the window's frame (what is
+// blended over the picture reads it back; bench/README.md).
 void CopyPixels(const PixelsView& src, const SDL_Rect& from, SDL_Surface* target, const SDL_Rect& clip, int x, int y);
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+
 #include "engine/core/runtime.h"
 #include "game/core/int_text.h"
 
